@@ -1,0 +1,62 @@
+// Compile errors: the module-wide list that the parser and the operator
+// routines report into, and the window that is told of each error at once.
+#pragma once
+
+#include "framework/core/CString.h"
+#include "framework/core/Types.h"
+
+// Sent synchronously to the compile owner for each new error, before the
+// error is in the list: wParam 0, lParam the CExprError (read it during the
+// message only; the list owns it).
+constexpr UINT WM_COMPILE_ERROR = 0x0400 + 101;
+
+// Codes -1001 to -1038 carry a fixed message; the evaluator also reports
+// -1000 (a node without code), which has none.
+constexpr int kCompileErrorFirst = -1001;
+constexpr int kCompileErrorLast = -1038;
+constexpr int kCompileErrorNoCode = -1000;
+
+class CExprError {
+public:
+    CExprError() noexcept = default;
+    ~CExprError();
+    CExprError(const CExprError&) = delete;
+    CExprError& operator=(const CExprError&) = delete;
+
+    // Stores the numbers, and a heap copy of each text that is not empty
+    // (null otherwise). Returns this record.
+    CExprError* Set(int nCode, int nStart, int nEnd, LPCSTR pszToken, LPCSTR pszContext);
+
+    // The token text, or empty when there is none.
+    CString GetTokenText() const;
+    CString GetContextText() const;
+
+    int m_nCode = 0;
+    int m_nStart = -1;            // -1 when no position applies
+    int m_nEnd = -1;
+    CString* m_pToken = nullptr;  // the offending text, or null
+    CString* m_pContext = nullptr;
+};
+
+// Hands a heap record to the list (null is ignored). The compile owner, when
+// it is still a window, receives WM_COMPILE_ERROR first; the receiver may
+// even clear the list meanwhile. If the list cannot grow the record is
+// deleted and the memory exception passed on.
+void AddCompileError(CExprError* pError);
+// Deletes every record (last to first) and the list itself.
+void ClearCompileErrors();
+int GetCompileErrorCount();
+// The i-th record, or null out of range.
+CExprError* GetCompileError(int i);
+
+// The window told of each error (null: none). The owner must call
+// ClearCompileOwner from its window's destruction, so that a window handle
+// reused by the system later is never sent to.
+void SetCompileOwner(HWND hWnd);
+HWND GetCompileOwner();
+// Forgets the owner when it is hWnd.
+void ClearCompileOwner(HWND hWnd);
+
+// The fixed message of a code; empty for -1020, -1000 and any code outside
+// -1001 to -1038.
+LPCSTR GetCompileErrorText(int nCode);
