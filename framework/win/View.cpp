@@ -1,0 +1,3 @@
+#include "framework/win/View.h"
+
+IMPLEMENT_DYNAMIC(CView, CWnd)

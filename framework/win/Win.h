@@ -1,0 +1,21 @@
+// Everything of the window layer in one include.
+#pragma once
+
+#include "framework/win/App.h"
+#include "framework/win/CommonControls.h"
+#include "framework/win/Controls.h"
+#include "framework/win/DataExchange.h"
+#include "framework/win/Dialog.h"
+#include "framework/win/FileDialog.h"
+#include "framework/win/Gdi.h"
+#include "framework/win/Geometry.h"
+#include "framework/win/ImageList.h"
+#include "framework/win/ListCtrl.h"
+#include "framework/win/Log.h"
+#include "framework/win/Menu.h"
+#include "framework/win/MessageBox.h"
+#include "framework/win/RichEdit.h"
+#include "framework/win/ThreadState.h"
+#include "framework/win/TreeCtrl.h"
+#include "framework/win/View.h"
+#include "framework/win/Wnd.h"
