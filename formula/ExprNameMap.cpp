@@ -17,8 +17,13 @@ PFN_VALUE_KEY g_pfnValueKey = &NoKey;
 
 }  // namespace
 
-void SetNameMapValueHooks(PFN_VALUE_FLAGS pfnFlags, PFN_VALUE_KEY pfnKey) noexcept
+void SetNameMapValueHooks(PFN_VALUE_FLAGS pfnFlags, PFN_VALUE_KEY pfnKey,
+                          PFN_VALUE_FLAGS* pOldFlags, PFN_VALUE_KEY* pOldKey) noexcept
 {
+    if (pOldFlags)
+        *pOldFlags = g_pfnValueFlags == &NoFlags ? nullptr : g_pfnValueFlags;
+    if (pOldKey)
+        *pOldKey = g_pfnValueKey == &NoKey ? nullptr : g_pfnValueKey;
     g_pfnValueFlags = pfnFlags ? pfnFlags : &NoFlags;
     g_pfnValueKey = pfnKey ? pfnKey : &NoKey;
 }

@@ -20,7 +20,10 @@ constexpr DWORD kValueDrawnLine = 0x200000;
 // empty key. A null object never reaches the hooks.
 typedef DWORD (*PFN_VALUE_FLAGS)(const CObject* pValue);
 typedef CString (*PFN_VALUE_KEY)(const CObject* pValue);
-void SetNameMapValueHooks(PFN_VALUE_FLAGS pfnFlags, PFN_VALUE_KEY pfnKey) noexcept;
+// The previous pair is returned through the optional pointers (null when none
+// was installed), so a caller can put it back.
+void SetNameMapValueHooks(PFN_VALUE_FLAGS pfnFlags, PFN_VALUE_KEY pfnKey,
+                          PFN_VALUE_FLAGS* pOldFlags = nullptr, PFN_VALUE_KEY* pOldKey = nullptr) noexcept;
 
 class CExprNameMapBase : public CMapStringToOb {
     DECLARE_DYNAMIC(CExprNameMapBase)

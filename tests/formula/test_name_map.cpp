@@ -33,14 +33,16 @@ protected:
     void SetUp() override
     {
         TestValue::s_live = 0;
-        SetNameMapValueHooks(&TestFlags, &TestKey);
+        SetNameMapValueHooks(&TestFlags, &TestKey, &m_oldFlags, &m_oldKey);
     }
     void TearDown() override
     {
         CExprNameMap::RemoveAll(&m_map, FALSE);
         EXPECT_EQ(TestValue::s_live, 0) << "values leaked or deleted twice";
-        SetNameMapValueHooks(nullptr, nullptr);
+        SetNameMapValueHooks(m_oldFlags, m_oldKey);
     }
+    PFN_VALUE_FLAGS m_oldFlags = nullptr;
+    PFN_VALUE_KEY m_oldKey = nullptr;
     std::vector<CObject*> Order() const
     {
         std::vector<CObject*> v;
