@@ -52,11 +52,42 @@ double CExpValue::GetValue(CalcContext* pContext)
     return d;
 }
 
+namespace {
+
+void ForgetResult(CExpValue* pValue)
+{
+    pValue->GetCalcCache()->Clear();
+    SetScalarResult(pValue, false, 0.0);
+}
+
+// The host calculates a formula's lines in source order, and a name in quotes
+// can reach any line, also this one or a later one. So that a line never
+// reads what it or a later line left from the previous calculation (a
+// different answer every time, and a series the host may have freed), the
+// results from this line on are forgotten before it is calculated.
+void ForgetFromLine(CExpValue* pLine, CExpression* pFormula)
+{
+    const CExpression* pParent = pFormula->GetParent();
+    const CExprNameMap* pMap = pParent ? pParent->GetVariableMap() : nullptr;
+    bool bFound = false;
+    for (INT_PTR i = 0, n = pMap ? pMap->GetOrderCount() : 0; i < n; ++i) {
+        CObject* pObject = pMap->GetOrderAt(i);
+        bFound = bFound || pObject == pLine;
+        if (bFound && pObject && pObject->IsKindOf(RUNTIME_CLASS(CExpValue)))
+            ForgetResult(static_cast<CExpValue*>(pObject));
+    }
+    if (!bFound)
+        ForgetResult(pLine);
+}
+
+}  // namespace
+
 int CExpValue::Calc(OutputLine** ppLine, int nStart, int nEnd, CalcContext* pContext)
 {
     CExpression* pFormula = IsConditionValue() ? nullptr : GetFormula();
     if (!pFormula)
         return 0;
+    ForgetFromLine(this, pFormula);
     m_cache.m_nStart = nStart;
     m_cache.m_nEnd = nEnd;
     bool bScalar = false;

@@ -268,7 +268,8 @@ double CExpression::CalcNode(CExprNode* pNode, CalcContext* pContext)
 
 double CalcNamedNode(CExpression* pFormula, CExprNode* pNode, CalcContext* pContext)
 {
-    if (!pNode->HasText()) {
+    // An empty text ('') names nothing: the empty key is the unnamed line's.
+    if (!pNode->HasText() || pNode->GetText()[0] == '\0') {
         ReportRunError(pContext, kErrNoName);
         return kNoData;
     }

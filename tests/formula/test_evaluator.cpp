@@ -459,3 +459,50 @@ TEST_F(EvaluatorTest, AFormulaThatReachesItselfEndsWithoutValue)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<double> NumbersOf(const std::vector<LineResult>& lines)
+{
+    std::vector<double> v;
+    for (const LineResult& lr : lines)
+        v.push_back(lr.result.series ? -1.0 : lr.result.number);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(EvaluatorTest, AQuotedNameReadsOnlyEarlierLinesOfThisCalculation)
+{
+    struct {
+        const char* text;
+        std::vector<double> expected;  // every line's single number
+    } const cases[] = {
+        {"X: 5; Y: 'X'*2;", {5, 10}},             // an earlier line is read
+        {"A: 'A'+1;", {ND}},                      // itself: nothing, however often
+        {"A: 'B'+1; B: 2;", {ND, 2}},             // a later line: nothing
+        {"A: ''>=-8; B: 1;", {0, 1}},             // the empty text names no line
+    };
+    for (const auto& c : cases) {
+        CExpression f;
+        ASSERT_EQ(f.Compile(c.text), 0) << c.text;
+        const std::vector<double> first = NumbersOf(CalculateLines(f));
+        for (size_t i = 0; i < c.expected.size() && i < first.size(); ++i)
+            EXPECT_TRUE(SameNumber(first[i], c.expected[i])) << c.text << " line " << i << ": " << first[i];
+        EXPECT_EQ(first.size(), c.expected.size()) << c.text;
+        // The caches of the first calculation are kept: a second one agrees.
+        CExprNameMap* pMap = f.GetVariableMap();
+        std::vector<OutputLine> lines(static_cast<size_t>(pMap->GetOrderCount()));
+        for (int pass = 0; pass < 2; ++pass)
+            for (INT_PTR i = 0; i < pMap->GetOrderCount(); ++i) {
+                OutputLine* pLine = &lines[static_cast<size_t>(i)];
+                static_cast<CValue*>(pMap->GetOrderAt(i))->Calc(&pLine, 0, 0, nullptr);
+                double d = ND;
+                GetScalarResult(static_cast<CValue*>(pMap->GetOrderAt(i)), d);
+                EXPECT_TRUE(SameNumber(d, c.expected[static_cast<size_t>(i)])) << c.text << " pass " << pass;
+            }
+        for (INT_PTR i = 0; i < pMap->GetOrderCount(); ++i)
+            if (CExpValue* pValue = DYNAMIC_DOWNCAST(CExpValue, pMap->GetOrderAt(i)))
+                pValue->GetCalcCache()->Clear();
+    }
+}

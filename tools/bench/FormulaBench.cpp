@@ -1,0 +1,204 @@
+// Evaluator benchmark: formulas of arithmetic, comparison, logical and
+// mathematical operators over long series, evaluated by the module's tree
+// evaluator and by a hand-written loop computing the same elements in the
+// same run. Prints the elements per second of both and their ratio, and
+// checks that both computed the same values.
+//
+//   formula-bench [ELEMENTS] [REPEATS]      (defaults: 1000000 and 10)
+//
+// The series built-ins lend their input arrays to the evaluator (as the
+// variable caches do), so the figures are those of the operator tree, not of
+// a data source.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formula/CalcContext.h"
+#include "formula/Evaluator.h"
+#include "formula/ExprNameMap.h"
+#include "formula/Expression.h"
+#include "formula/FunExpresion.h"
+#include "formula/SeriesValue.h"
+#include "formula/Values.h"
+#include "tools/formula-calc/CalcEngine.h"
+
+namespace {
+
+constexpr double ND = kNoData;
+
+// The four input series: close has a gap every 97th bar, the others none.
+std::vector<SeriesValue> g_series[4];
+
+template <int Series>
+SeriesValue* LendSeries(SeriesValue* pResult, CExpression*, ParamList*, CalcContext* pContext, int*)
+{
+    const std::vector<SeriesValue>& s = g_series[Series];
+    if (pContext->TestFlag(kCalcOneBar)) {
+        pResult->value = (pContext->bar >= 0 && pContext->bar < static_cast<int>(s.size()))
+                             ? s[static_cast<size_t>(pContext->bar)].value
+                             : ND;
+        return pResult;
+    }
+    pContext->ReleaseSeries();
+    pContext->data = const_cast<SeriesValue*>(s.data());
+    pContext->count = static_cast<int32_t>(s.size());
+    pContext->SetFlag(kCalcBorrowedData);
+    pResult->value = kSeries;
+    return pResult;
+}
+
+void MakeSeries(size_t n)
+{
+    for (auto& s : g_series)
+        s.assign(n, SeriesValue());
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        const double base = 10.0 + 2.0 * std::sin(t * 0.001) + 0.001 * static_cast<double>(i % 1000);
+        g_series[0][i].value = (i % 97 == 5) ? ND : base + 0.05 * std::cos(t * 0.37);  // close
+        g_series[1][i].value = base - 0.03 * std::sin(t * 0.23);                       // open
+        g_series[2][i].value = base + 0.5 + 0.1 * std::fabs(std::sin(t * 0.11));       // high
+        g_series[3][i].value = base - 0.5 - 0.1 * std::fabs(std::cos(t * 0.13));       // low
+    }
+}
+
+inline bool Has(double v) { return v != ND; }
+
+bool SameElement(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The measured line's formula: the last value of the variable map.
+CExpression* MeasuredLine(const formula_calc::FormulaSession& session)
+{
+    const CExprNameMap* pMap = session.Formula() ? session.Formula()->GetVariableMap() : nullptr;
+    if (!pMap || pMap->GetOrderCount() == 0)
+        return nullptr;
+    CObject* pLast = pMap->GetOrderAt(pMap->GetOrderCount() - 1);
+    return pLast && pLast->IsKindOf(RUNTIME_CLASS(CValue)) ? static_cast<CValue*>(pLast)->GetFormula() : nullptr;
+}
+
+struct Totals {
+    int failures = 0;
+};
+
+// Times the formula's measured line over the whole series, then the same
+// elements computed by `element` in a plain loop, and compares the two.
+template <class Element>
+void RunCase(const char* text, Element element, long elements, long repeats, Totals& totals)
+{
+    formula_calc::FormulaSession session;
+    if (session.Compile(text) != 0) {
+        std::printf("%-24s does not compile (error %d)\n", text, session.Errors().front().code);
+        ++totals.failures;
+        return;
+    }
+    session.CalculateAll();  // earlier variables get their results
+    CExpression* pLine = MeasuredLine(session);
+    if (!pLine || !pLine->GetRoot()) {
+        std::printf("%-24s has no line to measure\n", text);
+        ++totals.failures;
+        return;
+    }
+
+    // The tree: a whole-series evaluation into a fresh context each time.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long r = 0; r < repeats; ++r) {
+        CalcContext context(0);
+        pLine->CalcNode(pLine->GetRoot(), &context);
+    }
+    const double treeSeconds = Seconds(std::chrono::steady_clock::now() - t0);
+
+    // The same elements by hand, into one reused array.
+    std::vector<double> expected(static_cast<size_t>(elements));
+    const SeriesValue* c = g_series[0].data();
+    const SeriesValue* o = g_series[1].data();
+    const SeriesValue* h = g_series[2].data();
+    const SeriesValue* l = g_series[3].data();
+    const auto t1 = std::chrono::steady_clock::now();
+    for (long r = 0; r < repeats; ++r) {
+        double* out = expected.data();
+        for (long i = 0; i < elements; ++i)
+            out[i] = element(c[i].value, o[i].value, h[i].value, l[i].value);
+        volatile double sink = out[r % elements];
+        (void)sink;
+    }
+    const double loopSeconds = Seconds(std::chrono::steady_clock::now() - t1);
+
+    CalcContext check(0);
+    pLine->CalcNode(pLine->GetRoot(), &check);
+    size_t mismatches = check.count == elements ? 0 : static_cast<size_t>(elements);
+    for (long i = 0; i < elements && i < check.count; ++i)
+        if (!SameElement(expected[static_cast<size_t>(i)], check.data[i].value))
+            ++mismatches;
+
+    const double total = static_cast<double>(elements) * static_cast<double>(repeats);
+    const double treeRate = treeSeconds > 0.0 ? total / treeSeconds / 1e6 : 0.0;
+    const double loopRate = loopSeconds > 0.0 ? total / loopSeconds / 1e6 : 0.0;
+    std::printf("%-24s %14.1f %14.1f %7.1fx  ", text, treeRate, loopRate, treeRate > 0.0 ? loopRate / treeRate : 0.0);
+    if (mismatches) {
+        std::printf("%zu elements differ\n", mismatches);
+        ++totals.failures;
+    } else {
+        std::printf("same values\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long elements = argc > 1 ? std::atol(argv[1]) : 1000000L;
+    const long repeats = argc > 2 ? std::atol(argv[2]) : 10L;
+    if (elements < 1 || elements > 20000000L || repeats < 1 || repeats > 100000L) {
+        std::fprintf(stderr, "usage: formula-bench [ELEMENTS 1-20000000] [REPEATS 1-100000]\n");
+        return 2;
+    }
+
+    formula_calc::InitFormulaModule();
+    formula_calc::SharedMaps maps;
+    maps.AddFunction(new CFunExpresion(1, "C", 0, LendSeries<0>));
+    maps.AddFunction(new CFunExpresion(2, "O", 0, LendSeries<1>));
+    maps.AddFunction(new CFunExpresion(3, "H", 0, LendSeries<2>));
+    maps.AddFunction(new CFunExpresion(4, "L", 0, LendSeries<3>));
+    MakeSeries(static_cast<size_t>(elements));
+
+    std::printf("%ld elements, %ld repeats\n", elements, repeats);
+    std::printf("%-24s %14s %14s %8s  %s\n", "formula", "tree Melem/s", "loop Melem/s", "ratio", "check");
+    Totals totals;
+    RunCase("X: C+O;", [](double c, double o, double, double) { return Has(c) && Has(o) ? c + o : ND; },
+            elements, repeats, totals);
+    RunCase("X: (C*2+O)/H-L;",
+            [](double c, double o, double h, double l) {
+                return Has(c) && Has(o) && Has(h) && Has(l) && h != 0.0 ? (c * 2.0 + o) / h - l : ND;
+            },
+            elements, repeats, totals);
+    RunCase("X: (C+O+H+L)/4;",
+            [](double c, double o, double h, double l) {
+                return Has(c) && Has(o) && Has(h) && Has(l) ? (c + o + h + l) / 4.0 : ND;
+            },
+            elements, repeats, totals);
+    RunCase("X: C>O;", [](double c, double o, double, double) { return Has(c) && Has(o) ? (c > o ? 1.0 : 0.0) : ND; },
+            elements, repeats, totals);
+    RunCase("X: C>O && H-L>1.1;",
+            [](double c, double o, double h, double l) {
+                if (!Has(c) || !Has(o) || !Has(h) || !Has(l))
+                    return ND;
+                return (c > o && h - l > 1.1) ? 1.0 : 0.0;
+            },
+            elements, repeats, totals);
+    RunCase("X: SQRT(H*L)-C;",
+            [](double c, double, double h, double l) {
+                if (!Has(h) || !Has(l) || h * l < 0.0 || !Has(c))
+                    return ND;
+                return std::sqrt(h * l) - c;
+            },
+            elements, repeats, totals);
+    // A single-number variable inside a series expression.
+    RunCase("K:=3; X: C*K-O;",
+            [](double c, double o, double, double) { return Has(c) && Has(o) ? c * 3.0 - o : ND; }, elements,
+            repeats, totals);
+    return totals.failures ? 1 : 0;
+}

@@ -1,0 +1,224 @@
+#include "tools/formula-calc/CalcTool.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "formula/FormulaText.h"
+#include "framework/core/CString.h"
+#include "framework/core/Exceptions.h"
+#include "tools/formula-calc/CalcEngine.h"
+#include "tools/formula-calc/CalcText.h"
+
+namespace formula_calc {
+namespace {
+
+constexpr long kMaxBenchCount = 1000000000L;
+
+bool ParseCount(const std::string& text, long& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > kMaxBenchCount)
+        return false;
+    value = static_cast<long>(n);
+    return true;
+}
+
+std::string ErrorLine(const CompileErrorInfo& e)
+{
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "error %d %d %d ", e.code, e.start, e.end);
+    return numbers + Cp936ToUtf8(e.token) + ": " + Cp936ToUtf8(e.message) + "\n";
+}
+
+// The name as the variable map keys it.
+std::string LineKey(const std::string& cp936Name)
+{
+    const CString key = NormaliseName(cp936Name.c_str());
+    return std::string(key.GetString(), static_cast<size_t>(key.GetLength()));
+}
+
+int Calculate(const Options& options, std::string& out, std::string& err)
+{
+    std::string text;
+    std::string problem;
+    if (!Utf8ToCp936(options.formula, text, problem)) {
+        err += "formula-calc: FORMULA: " + problem + "\n";
+        return kExitError;
+    }
+    std::string wantedLine;
+    if (options.hasLine) {
+        std::string name;
+        if (!Utf8ToCp936(options.lineName, name, problem)) {
+            err += "formula-calc: --line: " + problem + "\n";
+            return kExitError;
+        }
+        wantedLine = LineKey(name);
+    }
+
+    SharedMaps maps;
+    FormulaSession session;
+    if (session.Compile(text) > 0 || !session.IsCompiled()) {
+        for (const CompileErrorInfo& e : session.Errors())
+            err += ErrorLine(e);
+        if (session.Errors().empty())
+            err += "formula-calc: the formula did not compile\n";
+        return kExitError;
+    }
+
+    const int nLines = session.CalculateAll();
+    bool found = false;
+    for (const LineResult& line : session.Results()) {
+        if (!line.drawn || (options.hasLine && line.name != wantedLine))
+            continue;
+        found = true;
+        out += Cp936ToUtf8(line.name) + "\t" + FormatValue(line.value) + "\n";
+    }
+    if (options.hasLine && !found) {
+        err += "formula-calc: the formula has no output line named " + options.lineName + "\n";
+        return kExitError;
+    }
+
+    if (options.hasBench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (long i = 0; i < options.benchCount; ++i)
+            session.CalculateAll();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double elements =
+            static_cast<double>(session.BarCount()) * nLines * static_cast<double>(options.benchCount);
+        const double rate = seconds > 0.0 ? elements / seconds / 1e6 : 0.0;
+        char line[160];
+        std::snprintf(line, sizeof line, "bench %d %d %.6f %.3f\n", session.BarCount(), nLines, seconds, rate);
+        err += line;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string UsageText()
+{
+    return "usage: formula-calc [--bars FILE.csv] [--line NAME] [--bench N] [--] FORMULA\n"
+           "  Compiles FORMULA (UTF-8) and prints each output line as NAME<TAB>VALUE\n"
+           "  (\"-\" when it has no value).\n"
+           "  --line NAME  print only the output line NAME\n"
+           "  --bench N    repeat the whole calculation N more times; timing on stderr:\n"
+           "               bench BARS LINES SECONDS MBARS_PER_S\n"
+           "  --bars FILE  evaluate over the bars of a CSV file (not available yet)\n"
+           "  Exit status: 0 success, 2 bad command line or compile errors, 1 failure.\n";
+}
+
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error)
+{
+    options = Options();
+    bool haveFormula = false;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // A lone "-" or a text such as "-1+2" is a formula, not an option.
+        const bool isOption = !optionsEnded && (arg.rfind("--", 0) == 0 || arg == "-h");
+        if (!isOption) {
+            if (haveFormula) {
+                error = "more than one FORMULA (quote the formula as one argument)";
+                return false;
+            }
+            options.formula = arg;
+            haveFormula = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+        std::string name = arg;
+        std::string value;
+        bool hasValue = false;
+        const size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        bool* pSeen;
+        if (name == "--bars")
+            pSeen = &options.hasBars;
+        else if (name == "--line")
+            pSeen = &options.hasLine;
+        else if (name == "--bench")
+            pSeen = &options.hasBench;
+        else {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (*pSeen) {
+            error = name + " is given twice";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        *pSeen = true;
+        if (name == "--bars") {
+            options.barsFile = value;
+        } else if (name == "--line") {
+            if (value.empty()) {
+                error = "--line needs a name";
+                return false;
+            }
+            options.lineName = value;
+        } else if (!ParseCount(value, options.benchCount)) {
+            error = "--bench needs a whole number from 0 to 1000000000, not \"" + value + "\"";
+            return false;
+        }
+    }
+    if (!haveFormula && !options.help) {
+        error = "FORMULA is missing";
+        return false;
+    }
+    return true;
+}
+
+int RunCalculator(const std::vector<std::string>& args, std::string& out, std::string& err)
+{
+    Options options;
+    std::string error;
+    if (!ParseArguments(args, options, error)) {
+        err += "formula-calc: " + error + "\n" + UsageText();
+        return kExitError;
+    }
+    if (options.help) {
+        out += UsageText();
+        return kExitOk;
+    }
+    if (options.hasBars) {
+        err += "formula-calc: --bars is not available yet: the market-data source is not built\n";
+        return kExitError;
+    }
+    try {
+        return Calculate(options, out, err);
+    } catch (CException* e) {
+        const bool memory = e->IsKindOf(RUNTIME_CLASS(CMemoryException));
+        e->Delete();
+        err += memory ? "formula-calc: out of memory\n" : "formula-calc: the calculation failed\n";
+    } catch (const std::bad_alloc&) {
+        err += "formula-calc: out of memory\n";
+    }
+    return kExitFailure;
+}
+
+}  // namespace formula_calc
