@@ -92,6 +92,29 @@ bool ListDefinesName(const CExprNode* pNode, const CString& name)
 
 // A definition: the variable (or drawn line) named by the target leaf gets a
 // formula of its own, a view of a copy of the right side.
+// A new formula value whose formula is a view of pCopy inside pParent. The
+// value owns the copy; when it cannot be made, the copy is freed.
+CExpValue* NewViewValue(CExpression* pParent, CExprNode* pCopy)
+{
+    CExpression* pView = nullptr;
+    try {
+        pView = new CExpression;
+    } catch (...) {
+        FreeTree(pCopy);
+        throw;
+    }
+    pView->AttachSubTree(pParent, pCopy);
+    CExpValue* pValue = nullptr;
+    try {
+        pValue = new CExpValue;
+    } catch (...) {
+        delete pView;
+        throw;
+    }
+    pValue->SetData(pView);
+    return pValue;
+}
+
 double Define(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, bool bOutput)
 {
     if (!(pNode->m_nFlags & kNodeDefineNow))
@@ -111,22 +134,7 @@ double Define(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, bo
         ReportRunError(pContext, kErrCopyFailed);
         return kNoData;
     }
-    CExpression* pView = nullptr;
-    try {
-        pView = new CExpression;
-    } catch (...) {
-        FreeTree(pCopy);
-        throw;
-    }
-    pView->AttachSubTree(pFormula, pCopy);
-    CExpValue* pValue = nullptr;
-    try {
-        pValue = new CExpValue;
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    pValue->SetData(pView);
+    CExpValue* pValue = NewViewValue(pFormula, pCopy);
     if (bOutput)
         pValue->AddFlags(kValueDrawn);
     try {
@@ -416,22 +424,7 @@ void AttachLineAttributes(CExpValue* pLine, CExprNode* pList, CalcContext* pCont
             ReportRunError(pContext, kErrCopyFailed);
             return;
         }
-        CExpression* pView = nullptr;
-        try {
-            pView = new CExpression;
-        } catch (...) {
-            FreeTree(pCopy);
-            throw;
-        }
-        pView->AttachSubTree(pLineFormula, pCopy);
-        CExpValue* pItem = nullptr;
-        try {
-            pItem = new CExpValue;
-        } catch (...) {
-            delete pView;
-            throw;
-        }
-        pItem->SetData(pView);
+        CExpValue* pItem = NewViewValue(pLineFormula, pCopy);
         try {
             if (!pLine->AddParam(pItem))
                 delete pItem;

@@ -43,6 +43,19 @@ CValue* LookupValue(const CExprNameMap* pMap, LPCSTR key)
     return nullptr;
 }
 
+// A numeric copy of a parameter (a number with its range and description).
+CNumericValue* CopyNumeric(CValue* pParam)
+{
+    CNumericValue* pCopy = new CNumericValue;
+    try {
+        pCopy->AssignFrom(pParam);
+    } catch (...) {
+        delete pCopy;
+        throw;
+    }
+    return pCopy;
+}
+
 // Stores a value under a name upper-cased and normalised, making the map on
 // demand. FALSE (nothing stored) for an empty name or no value.
 BOOL StoreNamed(CExprNameMap*& rpMap, LPCSTR name, CValue* pValue)
@@ -73,14 +86,7 @@ CExprNameMap* CopyParamsAsNumbers(const CExprNameMap* pSource)
             const CString name = pSource->FindName(pParam);
             if (name.IsEmpty())
                 continue;
-            CNumericValue* pCopy = new CNumericValue;
-            try {
-                pCopy->AssignFrom(pParam);
-            } catch (...) {
-                delete pCopy;
-                throw;
-            }
-            StoreNamed(pNew, name, pCopy);
+            StoreNamed(pNew, name, CopyNumeric(pParam));
         }
     } catch (...) {
         CExprNameMap::RemoveAll(pNew, TRUE);
@@ -560,14 +566,7 @@ void CExpression::AssignWithParams(CExpression* pCaller, CExprFormulaRef* pRefer
                 pBound->SetData(pView);
                 StoreNamed(pParams, name, pBound);
             } else {
-                CNumericValue* pCopy = new CNumericValue;
-                try {
-                    pCopy->AssignFrom(pParam);
-                } catch (...) {
-                    delete pCopy;
-                    throw;
-                }
-                StoreNamed(pParams, name, pCopy);
+                StoreNamed(pParams, name, CopyNumeric(pParam));
             }
         }
     } catch (...) {
