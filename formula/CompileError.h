@@ -16,6 +16,38 @@ constexpr int kCompileErrorFirst = -1001;
 constexpr int kCompileErrorLast = -1038;
 constexpr int kCompileErrorNoCode = -1000;
 
+// The codes that the parser and the evaluator report, by what they mean.
+enum : int {
+    kErrNoNode = kCompileErrorNoCode,
+    kErrDivisionByZero = -1001,
+    kErrUndefinedVariable = -1003,  // a name not found at run time
+    kErrDomain = -1004,
+    kErrCopyFailed = -1007,
+    kErrNoFunction = -1009,
+    kErrUnknownName = -1010,  // a name not found while parsing
+    kErrNesting = -1011,
+    kErrArguments = -1012,
+    kErrTextRemains = -1013,
+    kErrPlus = -1014,
+    kErrMinus = -1015,
+    kErrTimes = -1016,
+    kErrDivide = -1017,
+    kErrPower = -1018,
+    kErrParen = -1021,
+    kErrBar = -1023,
+    kErrComparison = -1024,
+    kErrComma = -1025,
+    kErrOr = -1026,
+    kErrAnd = -1027,
+    kErrAssign = -1028,
+    kErrOutput = -1029,
+    kErrNot = -1030,
+    kErrAlreadyDefined = -1031,
+    kErrNoName = -1032,
+    kErrComment = -1033,
+    kErrNoExpression = -1034,
+};
+
 class CExprError {
 public:
     CExprError() noexcept = default;

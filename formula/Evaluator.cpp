@@ -13,15 +13,6 @@
 
 namespace {
 
-enum : int {
-    kErrNoNode = -1000,
-    kErrNameNotFound = -1003,
-    kErrCopyFailed = -1007,
-    kErrNoFunction = -1009,
-    kErrAlreadyDefined = -1031,
-    kErrNoName = -1032,
-};
-
 // Evaluation nests beyond one tree where a value is evaluated by name (a
 // shared formula variable, a bound argument) or compiled on demand: the
 // depth of CalcNode calls on this thread is bounded, so that a formula that
@@ -284,7 +275,7 @@ double CalcNamedNode(CExpression* pFormula, CExprNode* pNode, CalcContext* pCont
     short nKind = kFindNone;
     CValue* pValue = pFormula->FindVariable(pNode->GetText(), nKind, -1);
     if (!pValue) {
-        ReportRunError(pContext, kErrNameNotFound);
+        ReportRunError(pContext, kErrUndefinedVariable);
         return kNoData;
     }
     if (nKind == kFindVariable || nKind == 5) {

@@ -16,11 +16,6 @@
 
 namespace {
 
-enum : int {
-    kErrNameNotFound = -1010,
-    kErrArguments = -1012,
-};
-
 bool IsAsciiDigit(BYTE c) noexcept { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(BYTE c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -176,7 +171,7 @@ CFormulaParser::Sub CFormulaParser::ParseOperand()
     short nKind = kFindNone;
     CValue* pValue = Formula().FindVariable(name, nKind, -1);
     if (!pValue) {
-        Report(kErrNameNotFound, p, e, name);
+        Report(kErrUnknownName, p, e, name);
         return {};
     }
     if (nKind == kFindFunction && (pValue->GetFlags() & kValueFunction) &&

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <type_traits>
 
+#include "formula/CompileError.h"
 #include "formula/Expression.h"
 
 namespace {
-
-constexpr int kDivisionByZero = -1001;
-constexpr int kDomainError = -1004;
 
 // Each rule says how to combine two values that both have one, whether
 // single numbers without value answer 0.0 (comparisons and logic) instead of
@@ -92,7 +90,7 @@ double BinaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pForm
         if (IsNoData(x) || IsNoData(y))
             return R::kLogical ? 0.0 : kNoData;
         if (R::kDivide && y == 0.0) {
-            ReportRunError(pContext, kDivisionByZero);
+            ReportRunError(pContext, kErrDivisionByZero);
             return kNoData;
         }
         return R::Apply(x, y);
@@ -179,7 +177,7 @@ double UnaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pFormu
         if (IsNoData(v))
             return std::is_same_v<R, NotRule> ? 0.0 : kNoData;
         if (!R::InDomain(v)) {
-            ReportRunError(pContext, kDomainError);
+            ReportRunError(pContext, kErrDomain);
             return kNoData;
         }
         return R::Apply(v);

@@ -16,26 +16,6 @@
 
 namespace {
 
-enum : int {
-    kErrTextRemains = -1013,
-    kErrPlus = -1014,
-    kErrMinus = -1015,
-    kErrTimes = -1016,
-    kErrDivide = -1017,
-    kErrPower = -1018,
-    kErrParen = -1021,
-    kErrBar = -1023,
-    kErrComparison = -1024,
-    kErrComma = -1025,
-    kErrOr = -1026,
-    kErrAnd = -1027,
-    kErrAssign = -1028,
-    kErrOutput = -1029,
-    kErrNot = -1030,
-    kErrComment = -1033,
-    kErrNoExpression = -1034,
-};
-
 PFN_PARSE_REFERENCE g_pfnParseReference = nullptr;
 
 // Parses run inside parses: a trial evaluation may compile a shared formula
@@ -215,7 +195,7 @@ CFormulaParser::Sub CFormulaParser::MakeNode(BYTE code, Sub left, Sub right, int
     if (height > kMaxNestingDepth) {
         Discard(left);
         Discard(right);
-        Report(kNestingErrorCode, nOperatorPos, m_nLength, pszOperator);
+        Report(kErrNesting, nOperatorPos, m_nLength, pszOperator);
         return {};
     }
     CExprNode* p = nullptr;
@@ -235,7 +215,7 @@ CFormulaParser::Sub CFormulaParser::MakeNode(BYTE code, Sub left, Sub right, int
 bool CFormulaParser::Enter(LPCSTR pszOperator, int nPos)
 {
     if (m_nDepth >= kMaxNestingDepth) {
-        Report(kNestingErrorCode, nPos < 0 ? Pos() : nPos, m_nLength, pszOperator);
+        Report(kErrNesting, nPos < 0 ? Pos() : nPos, m_nLength, pszOperator);
         return false;
     }
     ++m_nDepth;
@@ -331,7 +311,7 @@ int CFormulaParser::Run()
         return Pos();  // its own parse goes on further out
     m_nErrorBase = GetCompileErrorCount();
     if (active.GetResult() == ActiveParse::kTooDeep) {
-        Report(kNestingErrorCode, 0, m_nLength, nullptr);
+        Report(kErrNesting, 0, m_nLength, nullptr);
         return 0;
     }
     try {

@@ -34,6 +34,7 @@
 
 #include <vector>
 
+#include "formula/CompileError.h"
 #include "formula/ExprNode.h"
 #include "framework/core/CString.h"
 #include "framework/core/Types.h"
@@ -41,8 +42,8 @@
 class CExpression;
 class CFunExpresion;
 
+// Deeper nesting is reported as kErrNesting where the limit is passed.
 constexpr int kMaxNestingDepth = 200;
-constexpr int kNestingErrorCode = -1011;
 
 class CFormulaParser {
 public:

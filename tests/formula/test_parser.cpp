@@ -469,7 +469,7 @@ TEST_F(ParserTest, DeepNestingIsACompileErrorWhereTheLimitIsPassed)
         EXPECT_GT(f.Compile(c.text.c_str()), 0) << c.what;
         ASSERT_GT(GetCompileErrorCount(), 0) << c.what;
         const CExprError* pFirst = GetCompileError(0);
-        EXPECT_EQ(pFirst->m_nCode, kNestingErrorCode) << c.what;
+        EXPECT_EQ(pFirst->m_nCode, kErrNesting) << c.what;
         EXPECT_EQ(pFirst->m_nStart, c.errorStart) << c.what;
         EXPECT_EQ(pFirst->m_nEnd, static_cast<int>(c.text.size())) << c.what;
         EXPECT_EQ(pFirst->GetTokenText(), c.token) << c.what;
