@@ -42,6 +42,7 @@ if(LANE STREQUAL "native")
   file(GLOB fm_bench_sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tools/bench/*.cpp
        ${CMAKE_SOURCE_DIR}/framework/core/*.cpp
+       ${CMAKE_SOURCE_DIR}/shell/base/*.cpp
        ${CMAKE_SOURCE_DIR}/formula/*.cpp)
   add_executable(formula-bench ${fm_bench_sources}
                  ${CMAKE_SOURCE_DIR}/tools/formula-calc/CalcEngine.cpp)
