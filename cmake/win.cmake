@@ -26,7 +26,7 @@ file(GLOB test_win_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp
 add_executable(test_win ${test_win_sources} tests/win/test_win.rc)
 target_include_directories(test_win PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/win)
 target_compile_options(test_win PRIVATE ${FM_CXX_OPTIONS})
-target_link_libraries(test_win PRIVATE gtest_main framework_win test_harness test_win_dll)
+target_link_libraries(test_win PRIVATE gtest_main framework_win test_harness test_win_dll formula)
 
 # One program for all window tests (a Wine start costs more than a test);
 # screenshots land in artifacts/ under the build folder.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "formula/Condition.h"
 #include "formula/Expression.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Exceptions.h"
@@ -31,7 +32,9 @@ CString MapValueKey(const CObject* pObject)
 
 const bool g_bMapHooksInstalled = (InstallNameMapValueHooks(), true);
 
-const UnionConditionOps* g_pConditionOps = nullptr;
+// The condition records from the start: a constant, so no initialiser of
+// another unit can see it unset.
+constinit const UnionConditionOps* g_pConditionOps = &g_conditionRecordOps;
 
 void DeleteCondition(CUnionCondition* p)
 {

@@ -204,11 +204,11 @@ static_assert(offsetof(CNumericValue, m_pMax) == 12 && offsetof(CNumericValue, m
               "numeric value layout shared with the host");
 #pragma GCC diagnostic pop
 
-// How the formula layer reaches the combined-condition records, which are
-// built above it: the condition code installs these once (a missing entry,
-// or no table, makes the operation neutral: nothing made, nothing read, an
-// empty name; loading a condition value then throws CArchiveException*
-// badClass).
+// How the values reach the combined-condition records: the table of the
+// condition records (Condition.h) is installed from the start. A replacement
+// with a missing entry, or no table, makes the operation neutral: nothing
+// made, nothing read, an empty name; loading a condition value then throws
+// CArchiveException* badClass.
 struct UnionConditionOps {
     CUnionCondition* (*pfnCreate)();
     void (*pfnDelete)(CUnionCondition* pCondition);
