@@ -1,5 +1,6 @@
 #include "formula/SystemSeam.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,4 +96,45 @@ BOOL PortableIsWindow(HWND)
 LRESULT PortableSendMessage(HWND, UINT, WPARAM, LPARAM)
 {
     return 0;
+}
+
+namespace {
+
+std::atomic<UINT> g_hostMessageIds[kHostMessageCount];
+
+}  // namespace
+
+UINT GetHostMessageId(HostMessage m)
+{
+    const int i = static_cast<int>(m);
+    if (i < 0 || i >= kHostMessageCount)
+        return 0;
+    UINT id = g_hostMessageIds[i].load(std::memory_order_relaxed);
+    if (id == 0) {
+        // Registering a text twice gives the same id, so a race is harmless.
+        id = SeamRegisterWindowMessage(kHostMessageTexts[i]);
+        g_hostMessageIds[i].store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
+void RegisterHostMessages()
+{
+    for (int i = 0; i < kHostMessageCount; ++i)
+        GetHostMessageId(static_cast<HostMessage>(i));
+}
+
+LRESULT SendCompileData(HWND hTarget, int32_t nCode, LPARAM lParam)
+{
+    if (!hTarget)
+        return 0;
+    const UINT id = GetHostMessageId(HostMessage::CompileData);
+    if (id == 0)
+        return 0;
+    return SeamSendMessage(hTarget, id, static_cast<WPARAM>(nCode), lParam);
+}
+
+LRESULT SendCompileDataToHost(int32_t nCode, LPARAM lParam)
+{
+    return SendCompileData(GetHostMainWindow(), nCode, lParam);
 }

@@ -8,7 +8,10 @@
 // Tests install their own functions.
 #pragma once
 
+#include <cstdint>
+
 #include "framework/core/Types.h"
+#include "shell/base/HostLink.h"
 
 struct SystemSeam {
     UINT (*pfnRegisterWindowMessage)(LPCSTR lpszName);
@@ -35,6 +38,19 @@ LRESULT SeamSendMessage(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 UINT PortableRegisterWindowMessage(LPCSTR lpszName);
 BOOL PortableIsWindow(HWND hWnd);
 LRESULT PortableSendMessage(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+
+// --- the host link through the seam ---
+//
+// The registered id of a host-link message. Ids come from the seam's
+// registration and are kept once known; 0 while the seam gives none.
+UINT GetHostMessageId(HostMessage m);
+// Registers every host-link message now (the module does it at load).
+void RegisterHostMessages();
+// Sends "Compile Data" (code, lParam) to a window and returns the answer; a
+// null window answers 0 without a message.
+LRESULT SendCompileData(HWND hTarget, int32_t nCode, LPARAM lParam);
+// The same to the host main window (GetHostMainWindow).
+LRESULT SendCompileDataToHost(int32_t nCode, LPARAM lParam);
 
 #ifdef _WIN32
 // The system's functions (SystemSeamWin32.cpp).

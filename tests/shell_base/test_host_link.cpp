@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/base/HostLink.h"
+#include "HostArrayLayout.h"
 
 namespace {
 
@@ -90,15 +91,6 @@ TEST(HostLinkRecords, RequestsStartClear)
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(bytes[i], 0) << i;
 }
-
-// The framework's pointer-array layout as the host lays it out.
-struct HostArray {
-    void* vtable;
-    void** slots;
-    int32_t count;
-    int32_t capacity;
-    int32_t growth;
-};
 
 TEST(SharedObjectArray, ReadsSlotsByTheirCount)
 {
