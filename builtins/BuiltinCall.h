@@ -1,0 +1,162 @@
+// The callback contract of the built-in functions, as one small layer that
+// every routine is written on.
+//
+// A routine has the BuiltinCallback signature (formula/FunExpresion.h) and
+// is reached only through CFunExpresion::Calc, which passes a fresh result
+// element and an error word of -1. The routine either returns one number in
+// the element (a constant, a per-bar value, a finance figure) or leaves a
+// whole series in the caller's context and returns the series marker. It
+// sets the error word to 0 or more only to declare the call invalid: the
+// evaluator then takes the no-data marker whatever the element holds.
+//
+// A routine starts by making a BuiltinCall from its own arguments and then
+// asks it for what it needs:
+//
+//     SeriesValue* BuiltinNot(BUILTIN_PARAMS)
+//     {
+//         BuiltinCall call(BUILTIN_ARGS);
+//         if (!call.CheckArgs() || !call.RequireSource(true) || !call.HasArgNodes(1))
+//             return call.ReturnNoData();      // CheckArgs already made it invalid
+//         const BuiltinArg& x = call.Evaluate(0);
+//         if (!x.IsSeries())
+//             return call.ReturnNoData();
+//         SeriesValue* out = call.AllocOutput(x.count);
+//         ...
+//         return call.ReturnSeries();
+//     }
+//
+// The argument contexts live in the BuiltinCall and are released with it,
+// before the routine returns.
+#pragma once
+
+#include <cstdint>
+
+#include "formula/CalcContext.h"
+#include "formula/Evaluator.h"
+#include "formula/FunExpresion.h"
+#include "formula/SeriesValue.h"
+#include "framework/core/Types.h"
+
+class CExpression;
+class CExprNode;
+class CZRDataSource;
+class ParamList;
+
+// The parameter list of every routine, and the same names passed on.
+#define BUILTIN_PARAMS \
+    SeriesValue *pResult, CExpression *pFormula, ParamList *pArgs, CalcContext *pContext, int *pError
+#define BUILTIN_ARGS pResult, pFormula, pArgs, pContext, pError
+
+// The most arguments a built-in of the table takes (DRAWLINE, STICKLINE).
+constexpr int kMaxBuiltinArgs = 5;
+
+// One argument after evaluation into its own child context: a number, or a
+// series left in that context (valid until the BuiltinCall goes).
+struct BuiltinArg {
+    bool present = false;        // the node exists and was evaluated
+    double number = kNoData;     // the scalar result; no-data when it produced a series
+    const SeriesValue* data = nullptr;
+    int count = 0;
+
+    bool IsSeries() const noexcept { return data != nullptr && count > 0; }
+    // Element i of the series, or the number for every i (a number stands
+    // for every bar); no-data outside the series.
+    double At(int i) const noexcept
+    {
+        if (!IsSeries())
+            return number;
+        return (i >= 0 && i < count) ? data[i].value : kNoData;
+    }
+};
+
+// The number of bars of a data source (the host's bar count of its last
+// bar request); 0 for none.
+int DataSourceBarCount(const CZRDataSource* pSource) noexcept;
+
+class BuiltinCall {
+public:
+    BuiltinCall(BUILTIN_PARAMS) noexcept;
+    ~BuiltinCall() = default;
+    BuiltinCall(const BuiltinCall&) = delete;
+    BuiltinCall& operator=(const BuiltinCall&) = delete;
+
+    CExpression* Formula() const noexcept { return m_pFormula; }
+    CalcContext* Context() const noexcept { return m_pContext; }
+    ParamList* Args() const noexcept { return m_pArgs; }
+    SeriesValue* Result() const noexcept { return m_pResult; }
+    int* ErrorWord() const noexcept { return m_pError; }
+
+    // Per-bar evaluation (context flag 4) and its bar index.
+    bool OneBar() const noexcept { return m_pContext && m_pContext->TestFlag(kCalcOneBar); }
+    int Bar() const noexcept { return m_pContext ? m_pContext->bar : 0; }
+
+    // --- arguments ---
+    // Entries of the argument list; 0 without one.
+    int ArgCount() const noexcept;
+    // Argument node i, or null.
+    CExprNode* ArgNode(int i) const noexcept;
+    // The argument check every routine with arguments starts with: false,
+    // with the no-data marker as result and the error word at 0 (the call
+    // is invalid), when the list is missing or empty.
+    bool CheckArgs() noexcept;
+    // Whether argument nodes 0 to n-1 are all present (a shorter list leaves
+    // the error word as it is).
+    bool HasArgNodes(int n) const noexcept;
+    // Evaluates argument i into its own child context (the caller's data
+    // source and extra word, never its flags: a whole series) once; later
+    // calls give the same result. Not present for a missing node, an index
+    // of kMaxBuiltinArgs or more, or without a formula.
+    const BuiltinArg& Evaluate(int i);
+    // Evaluates argument i as a number directly in the caller's context. In
+    // per-bar evaluation a series left there is read at the bar (no-data
+    // outside it); in any case the caller's context holds no series
+    // afterwards. No-data for a missing node or without a formula.
+    double EvaluateNumber(int i);
+    // The longest series among the arguments evaluated so far; 0 when none
+    // produced one.
+    int LongestSeries() const noexcept;
+
+    // --- data source ---
+    // The call's data source: the context's, else the formula's other-stock
+    // source, else the default one (GetCalcDataSource).
+    CZRDataSource* Source() const noexcept;
+    // The formula's own data source only (the interval and block names).
+    CZRDataSource* OwnSource() const noexcept;
+    // Bar count of Source(); 0 without one.
+    int BarCount() const noexcept { return DataSourceBarCount(Source()); }
+    // The data-source check: a source must exist and, with bRequireBars, a
+    // formula and a bar count above 0 too. Nothing else is changed.
+    bool RequireSource(bool bRequireBars) const noexcept;
+
+    // --- result ---
+    // The caller's context series of n elements, every value the no-data
+    // marker (owned by the context, host kind 4); null for n below 1 or
+    // when nothing could be allocated (the routine then returns no-data).
+    SeriesValue* AllocOutput(int n);
+    // Points the caller's context at a series it does not own (flag 0x10000:
+    // never written or released there) and returns the series marker; no-data
+    // for null data or a count below 1.
+    SeriesValue* ReturnBorrowed(SeriesValue* pData, int nCount) noexcept;
+    // A single number without attachment.
+    SeriesValue* ReturnNumber(double d) noexcept;
+    SeriesValue* ReturnNoData() noexcept { return ReturnNumber(kNoData); }
+    // The series marker for the series left in the caller's context; no-data
+    // when the context holds none.
+    SeriesValue* ReturnSeries() noexcept;
+    // The call is invalid: no-data and the error word at 0.
+    SeriesValue* ReturnInvalid() noexcept;
+
+private:
+    SeriesValue* m_pResult;
+    CExpression* m_pFormula;
+    ParamList* m_pArgs;
+    CalcContext* m_pContext;
+    int* m_pError;
+    int m_nEvaluated = 0;  // bit i: argument i was evaluated
+    BuiltinArg m_args[kMaxBuiltinArgs];
+    CalcContext m_children[kMaxBuiltinArgs];
+};
+
+// The body of every routine whose family is not built yet: the call gives
+// no-data with the error word at 0.
+SeriesValue* BuiltinNotBuilt(SeriesValue* pResult, int* pError) noexcept;
