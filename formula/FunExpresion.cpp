@@ -1,12 +1,11 @@
 #include "formula/FunExpresion.h"
 
 #include <cstring>
-#include <string>
 
 #include "formula/SeriesValue.h"
 #include "framework/core/Cp936.h"
-#include "framework/core/Exceptions.h"
-#include "framework/core/File.h"
+#include "shell/base/DataPath.h"
+#include "shell/base/Profile.h"
 
 IMPLEMENT_DYNCREATE(CFunExpresion, CValue)
 
@@ -31,119 +30,6 @@ CString& HelpFileOverride()
     return s_path;
 }
 
-bool IsBlank(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Equality ignoring the case of ASCII letters outside double-byte
-// characters (a trail byte may look like a letter and is compared exactly).
-bool EqualNoCase936(const char* a, size_t na, const char* b, size_t nb) noexcept
-{
-    if (na != nb)
-        return false;
-    const char* const end = a + na;
-    for (const char* p = a; p < end;) {
-        const int n = CharLength936(p, end);
-        const size_t at = static_cast<size_t>(p - a);
-        if (n == 2) {
-            if (p[0] != b[at] || p[1] != b[at + 1])
-                return false;
-        } else if (ToUpperAscii(p[0]) != ToUpperAscii(b[at])) {
-            return false;
-        }
-        p += n;
-    }
-    return true;
-}
-
-// The offset of the last ']' of s[0, n) that is a character of its own, or -1.
-int LastCloseBracket(const char* s, int n) noexcept
-{
-    int found = -1;
-    const char* const end = s + n;
-    for (const char* p = s; p < end; p = NextChar936(p, end))
-        if (*p == ']')
-            found = static_cast<int>(p - s);
-    return found;
-}
-
-struct Span {
-    const char* p;
-    size_t n;
-};
-
-Span Trimmed(const char* p, const char* e) noexcept
-{
-    while (p < e && IsBlank(*p))
-        ++p;
-    while (e > p && IsBlank(e[-1]))
-        --e;
-    return {p, static_cast<size_t>(e - p)};
-}
-
-// The value of key in the first section named section that has it, as the
-// profile functions read a file: a section header is "[" name "]" (up to
-// the line's last bracket, the name kept as written); a key line is
-// "key=value", or a bare key with an empty value.
-bool FindProfileValue(const std::string& text, LPCSTR section, LPCSTR key, Span& rValue)
-{
-    const size_t nSection = std::strlen(section);
-    const size_t nKey = std::strlen(key);
-    bool inSection = false;
-    size_t pos = 0;
-    // A UTF-8 byte-order mark is not part of the first line.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        pos = 3;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos)
-            eol = text.size();
-        const Span line = Trimmed(text.data() + pos, text.data() + eol);
-        pos = eol + 1;
-        if (line.n == 0)
-            continue;
-        if (line.p[0] == '[') {
-            const int close = LastCloseBracket(line.p, static_cast<int>(line.n));
-            if (close > 0)
-                inSection = EqualNoCase936(line.p + 1, static_cast<size_t>(close - 1), section, nSection);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const char* const lineEnd = line.p + line.n;
-        const char* eq = static_cast<const char*>(std::memchr(line.p, '=', line.n));
-        const Span name = Trimmed(line.p, eq ? eq : lineEnd);
-        if (!EqualNoCase936(name.p, name.n, key, nKey))
-            continue;
-        rValue = eq ? Trimmed(eq + 1, lineEnd) : Span{lineEnd, 0};
-        return true;
-    }
-    return false;
-}
-
-bool ReadWholeFile(LPCSTR pszPath, std::string& rText)
-{
-    try {
-        CFile file;
-        if (!file.Open(pszPath, CFile::modeRead | CFile::shareDenyNone))
-            return false;
-        const ULONGLONG nLength = file.GetLength();
-        // A help file is small; anything that does not fit a buffer is no help file.
-        if (nLength > 0x4000000)
-            return false;
-        rText.resize(static_cast<size_t>(nLength));
-        const UINT nRead = nLength ? file.Read(&rText[0], static_cast<UINT>(nLength)) : 0;
-        rText.resize(nRead);
-        file.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    return false;
-}
-
 }  // namespace
 
 // --- help file ------------------------------------------------------------------------------
@@ -152,19 +38,15 @@ CString ReadProfileEntry(LPCSTR pszPath, LPCSTR pszSection, LPCSTR pszKey)
 {
     if (!pszPath || !*pszPath || !pszSection || !pszKey)
         return CString();
-    std::string text;
-    Span value{nullptr, 0};
-    if (!ReadWholeFile(pszPath, text) || !FindProfileValue(text, pszSection, pszKey, value))
-        return CString();
-    // One pair of matching quotes around the value goes.
-    if (value.n >= 2 && (value.p[0] == '"' || value.p[0] == '\'') && value.p[value.n - 1] == value.p[0]) {
-        ++value.p;
-        value.n -= 2;
-    }
-    int n = static_cast<int>(value.n);
-    if (n > kProfileEntryLimit)
-        n = CharStart936(value.p, n, kProfileEntryLimit);
-    return CString(value.p, n);
+    char buf[kProfileEntryLimit + 1] = {};
+    DWORD n = ReadProfileText(pszSection, pszKey, "", buf, sizeof buf, pszPath);
+    if (n > static_cast<DWORD>(kProfileEntryLimit))
+        n = kProfileEntryLimit;
+    int len = static_cast<int>(strnlen(buf, n));
+    // A text cut at the buffer's end loses a lone lead byte.
+    if (len > 0 && IsLeadByte936(static_cast<unsigned char>(buf[len - 1])) && CharStart936(buf, len, len - 1) == len - 1)
+        --len;
+    return CString(buf, len);
 }
 
 void SetFunctionHelpFile(LPCSTR pszPath)
@@ -176,7 +58,7 @@ CString GetFunctionHelpFile()
 {
     if (!HelpFileOverride().IsEmpty())
         return HelpFileOverride();
-    return CString();
+    return GetDataPath(kDataSetting) + kFunctionHelpFileName;
 }
 
 // --- descriptor -----------------------------------------------------------------------------

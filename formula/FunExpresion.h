@@ -128,9 +128,7 @@ void SetFunctionHelpFile(LPCSTR pszPath);
 CString GetFunctionHelpFile();
 
 // One entry of a profile file as the system's profile-string function reads
-// it into a buffer of 1024 characters: sections and keys compared ignoring
-// ASCII case, blanks around keys and values dropped, one pair of matching
-// quotes around a value removed, at most 1023 bytes (never half a
-// double-byte character). The empty text when the file, the section or the
-// key is missing.
+// it into a buffer of 1024 characters (ReadProfileText): at most 1023 bytes,
+// never half a double-byte character. The empty text when the file, the
+// section or the key is missing.
 CString ReadProfileEntry(LPCSTR pszPath, LPCSTR pszSection, LPCSTR pszKey);
