@@ -1,6 +1,7 @@
 #include "formula/CalcContext.h"
 
 #include "formula/Allocators.h"
+#include "formula/EvaluatorSeries.h"
 #include "framework/core/Arrays.h"
 
 CalcContext::CalcContext(int nFlags) noexcept
@@ -23,6 +24,8 @@ CalcContext::~CalcContext()
 SeriesValue* CalcContext::ReleaseSeries() noexcept
 {
     SeriesValue* old = data;
+    if (RecycleSeries(this))
+        return old;
     if (data && !(flags & kCalcBorrowedData))
         HostFree(data, kAllocKindSeries);
     data = nullptr;
@@ -43,6 +46,8 @@ void CalcContext::AllocSeries(int n, const SeriesValue& fill)
         data = static_cast<SeriesValue*>(HostAlloc(n, kAllocKindSeries));
         count = data ? n : 0;
     }
+    // The caller may give the elements attachments: never recycled.
+    flags &= ~kCalcRecyclable;
     FillSeriesValues(data, count, fill.value);
 }
 

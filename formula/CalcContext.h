@@ -19,6 +19,8 @@ enum : uint32_t {
     kCalcOneBar = 0x4,           // evaluate for `bar` only
     kCalcAttachments = 0x100,    // the series carries drawing attachments
     kCalcBorrowedData = 0x10000, // `data` is not the context's: never written or released
+    kCalcRecyclable = 0x20000,   // `data` came from AcquireSeries (EvaluatorSeries.h) and holds
+                                 // values only: releasing it keeps it for reuse
 };
 
 #pragma pack(push, 1)
@@ -52,8 +54,10 @@ struct CalcContext {
     // fill's. Without an allocation function the series stays empty.
     void AllocSeries(int n, const SeriesValue& fill);
     void AllocSeries(int n, double fill) { AllocSeries(n, SeriesValue(fill)); }
-    // Releases the data (kind 4) unless borrowed; data null, count 0. Returns
-    // the old pointer; the flags are left as they are.
+    // Releases the data (kind 4) unless borrowed (a recyclable series is
+    // kept for reuse instead); data null, count 0. Returns the old pointer;
+    // the flags are left as they are, except that the series is no longer
+    // recyclable.
     SeriesValue* ReleaseSeries() noexcept;
 };
 

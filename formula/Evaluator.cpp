@@ -41,6 +41,13 @@ private:
     bool m_bEntered;
 };
 
+// The nodes whose routines may announce a series by the marker (built-ins
+// and references); the others say what they left by their context.
+bool ProducesSeries(BYTE nCode) noexcept
+{
+    return nCode == kNodeCall || nCode == kNodeFormulaRef || nCode == kNodeDataRef;
+}
+
 PFN_OPERATOR g_operatorTable[256];
 bool g_bTableFilled = false;
 PFN_OPERATOR g_pfnFormulaRef = nullptr;
@@ -251,9 +258,14 @@ double CExpression::CalcNode(CExprNode* pNode, CalcContext* pContext)
     double dRight = kNoData;
     try {
         const PFN_OPERATOR pfn = GetOperatorRoutine(pNode->m_nCode);
-        if (pfn)
-            return pfn(pNode, pContext, this, &dLeft, &dRight, &left, &right);
-        return CalcNamedNode(this, pNode, pContext);
+        if (!pfn)
+            return CalcNamedNode(this, pNode, pContext);
+        const double d = pfn(pNode, pContext, this, &dLeft, &dRight, &left, &right);
+        // A built-in or reference that announced a series and left none has
+        // no value; every other result is a number, whatever its value.
+        if (d == kSeries && !HoldsSeries(pContext) && ProducesSeries(pNode->m_nCode))
+            return kNoData;
+        return d;
     } catch (CException* e) {
         e->Delete();
     } catch (...) {
@@ -389,10 +401,8 @@ double OpList(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, do
     *pRight = pFormula->CalcNode(pNode->m_pRight, pRightContext);
     const bool bLeftSeries = HoldsSeries(pLeftContext);
     const bool bRightSeries = HoldsSeries(pRightContext);
-    if (!bLeftSeries && !bRightSeries) {
-        const double x = ScalarOf(*pLeft, pLeftContext);
-        return IsNoData(x) ? ScalarOf(*pRight, pRightContext) : x;
-    }
+    if (!bLeftSeries && !bRightSeries)
+        return IsNoData(*pLeft) ? *pRight : *pLeft;
     const CalcContext* pSource = bLeftSeries ? pLeftContext : pRightContext;
     const int n = std::max(bLeftSeries ? pLeftContext->count : 0, bRightSeries ? pRightContext->count : 0);
     pContext->AllocSeries(n, kNoData);
@@ -468,7 +478,7 @@ int CalcRangeOf(CExpression* pFormula, OutputLine** ppLine, int nStart, int nEnd
     const int nLast = std::min(nEnd, nLineCount);
 
     if (!HoldsSeries(&context)) {
-        const double d = ScalarOf(result, &context);
+        const double d = result;
         *pScalar = true;
         *pScalarValue = d;
         if (!TruncatesToNoData(d) && (pLine->data || nStart != 0 || nEnd != 0)) {

@@ -11,6 +11,8 @@
 // builds (Parser.h), so evaluation depth is bounded too.
 #pragma once
 
+#include <cstdint>
+
 #include "formula/CalcContext.h"
 #include "formula/ExprNode.h"
 #include "formula/SeriesValue.h"
@@ -51,8 +53,11 @@ inline bool HoldsSeries(const CalcContext* pContext) noexcept
     return pContext && pContext->data && pContext->count > 0;
 }
 
-// The number a scalar result stands for: a result that claims a series the
-// context does not hold has no value.
+// The number a built-in's scalar result stands for: a result that claims a
+// series the context does not hold has no value. CalcNode applies this to
+// the calls and references it evaluates, so the result of CalcNode is
+// already a number whenever the context holds no series: one equal to the
+// series marker is a number like any other.
 inline double ScalarOf(double d, const CalcContext* pContext) noexcept
 {
     return (d == kSeries && !HoldsSeries(pContext)) ? kNoData : d;
@@ -82,6 +87,12 @@ bool GetScalarResult(const CValue* pValue, double& rValue);
 // Records (bHas) or forgets the single-number result of a formula value's
 // calculation; CExpValue::Calc keeps it up to date.
 void SetScalarResult(CExpValue* pValue, bool bHas, double d);
+
+// How many lines this thread has made forget their results before a
+// calculation of theirs (a line forgets its own and the later lines'
+// results; in-order calculation of all lines forgets each line once).
+// For tests and diagnostics.
+uint64_t ForgottenLineCount() noexcept;
 
 // Routines of this layer (the arithmetic, comparison, logical and
 // mathematical ones are in Operators.h).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formula/EvaluatorSeries.h"
 #include "formula/FormulaText.h"
 #include "formula/OutputLine.h"
 #include "formula/TextUtil.h"
@@ -193,6 +194,9 @@ CExpression::CExpression(CExprNameMap*, CExprNameMap*, CExprNameMap*) noexcept :
 
 CExpression::~CExpression()
 {
+    // The series kept for the next calculation go with the formula that
+    // used them.
+    FlushSeriesPool();
     DropOwned();
     m_pParentVariables = nullptr;
     m_pParentParams = nullptr;

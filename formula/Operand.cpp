@@ -128,13 +128,16 @@ CFormulaParser::Sub CFormulaParser::ParseOperand()
     }
 
     // Name: letters, digits and double-byte characters other than the
-    // full-width operators ('_' ends a name).
+    // full-width operators ('_' ends a name). The full-width blank separates
+    // tokens, so it ends a name as any blank does.
     int e = p;
     for (;;) {
         const BYTE d = At(e);
+        int r = e;
         if (IsAsciiLetter(d) || IsAsciiDigit(d)) {
             ++e;
-        } else if (IsLeadByte936(d) && e + 1 < Length() && IsIdentDoubleByte(d, text, e) == 1) {
+        } else if (IsLeadByte936(d) && e + 1 < Length() && IsIdentDoubleByte(d, text, e) == 1 &&
+                   IsBlankChar(d, text, r) != 2) {
             e += 2;
         } else {
             break;

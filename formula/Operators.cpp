@@ -1,198 +1,69 @@
 #include "formula/Operators.h"
 
-#include <algorithm>
-#include <cmath>
-#include <type_traits>
-
 #include "formula/CompileError.h"
+#include "formula/EvaluatorSeries.h"
 #include "formula/Expression.h"
 
 namespace {
 
-// Each rule says how to combine two values that both have one, whether
-// single numbers without value answer 0.0 (comparisons and logic) instead of
-// no value, and whether a zero divisor leaves the result without value.
-struct AddRule {
-    static constexpr bool kLogical = false, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a + b; }
-};
-struct SubtractRule {
-    static constexpr bool kLogical = false, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a - b; }
-};
-struct MultiplyRule {
-    static constexpr bool kLogical = false, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a * b; }
-};
-struct DivideRule {
-    static constexpr bool kLogical = false, kDivide = true;
-    static double Apply(double a, double b) noexcept { return a / b; }
-};
-struct PowerRule {
-    static constexpr bool kLogical = false, kDivide = false;
-    static double Apply(double a, double b) noexcept { return std::pow(a, b); }
-};
-struct LessRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a < b ? 1.0 : 0.0; }
-};
-struct GreaterRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a > b ? 1.0 : 0.0; }
-};
-struct EqualRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a == b ? 1.0 : 0.0; }
-};
-struct GreaterEqualRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a >= b ? 1.0 : 0.0; }
-};
-struct LessEqualRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a <= b ? 1.0 : 0.0; }
-};
-struct NotEqualRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return a != b ? 1.0 : 0.0; }
-};
-struct OrRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return (a != 0.0 || b != 0.0) ? 1.0 : 0.0; }
-};
-struct AndRule {
-    static constexpr bool kLogical = true, kDivide = false;
-    static double Apply(double a, double b) noexcept { return (a != 0.0 && b != 0.0) ? 1.0 : 0.0; }
-};
+namespace rules = series_rules;
 
-// The node's result series, n elements without value; null when the node
-// has no context to hold it or nothing could be allocated.
-SeriesValue* ResultSeries(CalcContext* pContext, int n)
+// The series of the children have been consumed once the node's own result
+// is made: they go (or are recycled) before the parent goes on.
+void ReleaseOperands(CalcContext* pLeftContext, CalcContext* pRightContext) noexcept
 {
-    if (!pContext || n <= 0)
-        return nullptr;
-    pContext->AllocSeries(n, kNoData);
-    return pContext->data;
+    pLeftContext->ReleaseSeries();
+    if (pRightContext)
+        pRightContext->ReleaseSeries();
 }
 
 template <class R>
 double BinaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, double* pLeft,
                      double* pRight, CalcContext* pLeftContext, CalcContext* pRightContext)
 {
+    if (CanEvaluateByBlocks(pNode, pContext))
+        return EvaluateByBlocks(pNode, pContext, pFormula);
     *pLeft = pFormula->CalcNode(pNode->m_pLeft, pLeftContext);
     *pRight = pFormula->CalcNode(pNode->m_pRight, pRightContext);
-    const bool bLeftSeries = HoldsSeries(pLeftContext);
-    const bool bRightSeries = HoldsSeries(pRightContext);
-
-    if (!bLeftSeries && !bRightSeries) {
-        const double x = ScalarOf(*pLeft, pLeftContext);
-        const double y = ScalarOf(*pRight, pRightContext);
-        if (IsNoData(x) || IsNoData(y))
-            return R::kLogical ? 0.0 : kNoData;
-        if (R::kDivide && y == 0.0) {
+    const SeriesOperand a = SeriesOperand::Of(*pLeft, pLeftContext);
+    const SeriesOperand b = SeriesOperand::Of(*pRight, pRightContext);
+    if (!a.IsSeries() && !b.IsSeries()) {
+        if (R::kDivide && !IsNoData(a.number) && !IsNoData(b.number) && b.number == 0.0)
             ReportRunError(pContext, kErrDivisionByZero);
-            return kNoData;
-        }
-        return R::Apply(x, y);
+        return CombineNumbers<R>(a.number, b.number);
     }
-
-    const int nLeft = bLeftSeries ? pLeftContext->count : 0;
-    const int nRight = bRightSeries ? pRightContext->count : 0;
-    SeriesValue* out = ResultSeries(pContext, std::max(nLeft, nRight));
-    if (!out)
+    if (!pContext)
         return kNoData;
-
-    if (bLeftSeries && bRightSeries) {
-        // Past the end of the shorter series the elements have no value.
-        const SeriesValue* a = pLeftContext->data;
-        const SeriesValue* b = pRightContext->data;
-        const int n = std::min(nLeft, nRight);
-        for (int i = 0; i < n; ++i) {
-            const double x = a[i].value, y = b[i].value;
-            if (!IsNoData(x) && !IsNoData(y) && (!R::kDivide || y != 0.0))
-                out[i].value = R::Apply(x, y);
-        }
-    } else if (bLeftSeries) {
-        const double s = ScalarOf(*pRight, pRightContext);
-        if (IsNoData(s) || (R::kDivide && s == 0.0))
-            return kSeries;
-        const SeriesValue* a = pLeftContext->data;
-        for (int i = 0; i < nLeft; ++i)
-            if (!IsNoData(a[i].value))
-                out[i].value = R::Apply(a[i].value, s);
-    } else {
-        const double s = ScalarOf(*pLeft, pLeftContext);
-        if (IsNoData(s))
-            return kSeries;
-        const SeriesValue* b = pRightContext->data;
-        for (int i = 0; i < nRight; ++i) {
-            const double y = b[i].value;
-            if (!IsNoData(y) && (!R::kDivide || y != 0.0))
-                out[i].value = R::Apply(s, y);
-        }
-    }
-    return kSeries;
+    const double d = CombineInto<R>(pContext, a, b);
+    ReleaseOperands(pLeftContext, pRightContext);
+    return d;
 }
 
-// One-operand rules: the operand child, the domain, and the function.
-struct NotRule {
-    static constexpr bool kRightChild = true;
-    static bool InDomain(double) noexcept { return true; }
-    static double Apply(double v) noexcept { return v == 0.0 ? 1.0 : 0.0; }
-};
-#define FORMULA_UNARY_RULE(name, expr)                          \
-    struct name {                                               \
-        static constexpr bool kRightChild = false;              \
-        static bool InDomain(double) noexcept { return true; } \
-        static double Apply(double v) noexcept { return expr; } \
-    };
-FORMULA_UNARY_RULE(AbsRule, std::fabs(v))
-FORMULA_UNARY_RULE(SinRule, std::sin(v))
-FORMULA_UNARY_RULE(CosRule, std::cos(v))
-FORMULA_UNARY_RULE(ExpRule, std::exp(v))
-FORMULA_UNARY_RULE(TanRule, std::tan(v))
-FORMULA_UNARY_RULE(CotRule, 1.0 / std::tan(v))
-FORMULA_UNARY_RULE(ArcSinRule, std::asin(v))
-FORMULA_UNARY_RULE(ArcCosRule, std::acos(v))
-FORMULA_UNARY_RULE(ArcTanRule, std::atan(v))
-#undef FORMULA_UNARY_RULE
-struct SqrtRule {
-    static constexpr bool kRightChild = false;
-    static bool InDomain(double v) noexcept { return !(v < 0.0); }
-    static double Apply(double v) noexcept { return std::sqrt(v); }
-};
-struct LnRule {
-    static constexpr bool kRightChild = false;
-    static bool InDomain(double v) noexcept { return !(v <= 0.0); }
-    static double Apply(double v) noexcept { return std::log(v); }
-};
-
+// One operand: the right child for the logical not, the left child for the
+// others.
 template <class R>
 double UnaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, double* pLeft, double*,
                     CalcContext* pOperandContext, CalcContext*)
 {
-    *pLeft = pFormula->CalcNode(R::kRightChild ? pNode->m_pRight : pNode->m_pLeft, pOperandContext);
-    if (!HoldsSeries(pOperandContext)) {
-        const double v = ScalarOf(*pLeft, pOperandContext);
+    if (CanEvaluateByBlocks(pNode, pContext))
+        return EvaluateByBlocks(pNode, pContext, pFormula);
+    *pLeft = pFormula->CalcNode(R::kNotRule ? pNode->m_pRight : pNode->m_pLeft, pOperandContext);
+    const SeriesOperand a = SeriesOperand::Of(*pLeft, pOperandContext);
+    if (!a.IsSeries()) {
+        const double v = a.number;
         if (IsNoData(v))
-            return std::is_same_v<R, NotRule> ? 0.0 : kNoData;
+            return R::kNotRule ? 0.0 : kNoData;
         if (!R::InDomain(v)) {
             ReportRunError(pContext, kErrDomain);
             return kNoData;
         }
         return R::Apply(v);
     }
-    const int n = pOperandContext->count;
-    SeriesValue* out = ResultSeries(pContext, n);
-    if (!out)
+    if (!pContext)
         return kNoData;
-    const SeriesValue* a = pOperandContext->data;
-    for (int i = 0; i < n; ++i) {
-        const double v = a[i].value;
-        if (!IsNoData(v) && R::InDomain(v))
-            out[i].value = R::Apply(v);
-    }
-    return kSeries;
+    const double d = MapInto<R>(pContext, a);
+    ReleaseOperands(pOperandContext, nullptr);
+    return d;
 }
 
 }  // namespace
@@ -204,31 +75,31 @@ double UnaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pFormu
         return routine<rule>(pNode, pContext, pFormula, pLeft, pRight, pLeftContext, pRightContext);        \
     }
 
-FORMULA_DEFINE_OPERATOR(OpAdd, BinaryRoutine, AddRule)
-FORMULA_DEFINE_OPERATOR(OpSubtract, BinaryRoutine, SubtractRule)
-FORMULA_DEFINE_OPERATOR(OpMultiply, BinaryRoutine, MultiplyRule)
-FORMULA_DEFINE_OPERATOR(OpDivide, BinaryRoutine, DivideRule)
-FORMULA_DEFINE_OPERATOR(OpPower, BinaryRoutine, PowerRule)
-FORMULA_DEFINE_OPERATOR(OpLess, BinaryRoutine, LessRule)
-FORMULA_DEFINE_OPERATOR(OpGreater, BinaryRoutine, GreaterRule)
-FORMULA_DEFINE_OPERATOR(OpEqual, BinaryRoutine, EqualRule)
-FORMULA_DEFINE_OPERATOR(OpGreaterEqual, BinaryRoutine, GreaterEqualRule)
-FORMULA_DEFINE_OPERATOR(OpLessEqual, BinaryRoutine, LessEqualRule)
-FORMULA_DEFINE_OPERATOR(OpNotEqual, BinaryRoutine, NotEqualRule)
-FORMULA_DEFINE_OPERATOR(OpOr, BinaryRoutine, OrRule)
-FORMULA_DEFINE_OPERATOR(OpAnd, BinaryRoutine, AndRule)
+FORMULA_DEFINE_OPERATOR(OpAdd, BinaryRoutine, rules::Add)
+FORMULA_DEFINE_OPERATOR(OpSubtract, BinaryRoutine, rules::Subtract)
+FORMULA_DEFINE_OPERATOR(OpMultiply, BinaryRoutine, rules::Multiply)
+FORMULA_DEFINE_OPERATOR(OpDivide, BinaryRoutine, rules::Divide)
+FORMULA_DEFINE_OPERATOR(OpPower, BinaryRoutine, rules::Power)
+FORMULA_DEFINE_OPERATOR(OpLess, BinaryRoutine, rules::Less)
+FORMULA_DEFINE_OPERATOR(OpGreater, BinaryRoutine, rules::Greater)
+FORMULA_DEFINE_OPERATOR(OpEqual, BinaryRoutine, rules::Equal)
+FORMULA_DEFINE_OPERATOR(OpGreaterEqual, BinaryRoutine, rules::GreaterEqual)
+FORMULA_DEFINE_OPERATOR(OpLessEqual, BinaryRoutine, rules::LessEqual)
+FORMULA_DEFINE_OPERATOR(OpNotEqual, BinaryRoutine, rules::NotEqual)
+FORMULA_DEFINE_OPERATOR(OpOr, BinaryRoutine, rules::Or)
+FORMULA_DEFINE_OPERATOR(OpAnd, BinaryRoutine, rules::And)
 
-FORMULA_DEFINE_OPERATOR(OpNot, UnaryRoutine, NotRule)
-FORMULA_DEFINE_OPERATOR(OpAbs, UnaryRoutine, AbsRule)
-FORMULA_DEFINE_OPERATOR(OpSin, UnaryRoutine, SinRule)
-FORMULA_DEFINE_OPERATOR(OpCos, UnaryRoutine, CosRule)
-FORMULA_DEFINE_OPERATOR(OpExp, UnaryRoutine, ExpRule)
-FORMULA_DEFINE_OPERATOR(OpSqrt, UnaryRoutine, SqrtRule)
-FORMULA_DEFINE_OPERATOR(OpLn, UnaryRoutine, LnRule)
-FORMULA_DEFINE_OPERATOR(OpTan, UnaryRoutine, TanRule)
-FORMULA_DEFINE_OPERATOR(OpCot, UnaryRoutine, CotRule)
-FORMULA_DEFINE_OPERATOR(OpArcSin, UnaryRoutine, ArcSinRule)
-FORMULA_DEFINE_OPERATOR(OpArcCos, UnaryRoutine, ArcCosRule)
-FORMULA_DEFINE_OPERATOR(OpArcTan, UnaryRoutine, ArcTanRule)
+FORMULA_DEFINE_OPERATOR(OpNot, UnaryRoutine, rules::Not)
+FORMULA_DEFINE_OPERATOR(OpAbs, UnaryRoutine, rules::Abs)
+FORMULA_DEFINE_OPERATOR(OpSin, UnaryRoutine, rules::Sin)
+FORMULA_DEFINE_OPERATOR(OpCos, UnaryRoutine, rules::Cos)
+FORMULA_DEFINE_OPERATOR(OpExp, UnaryRoutine, rules::Exp)
+FORMULA_DEFINE_OPERATOR(OpSqrt, UnaryRoutine, rules::Sqrt)
+FORMULA_DEFINE_OPERATOR(OpLn, UnaryRoutine, rules::Ln)
+FORMULA_DEFINE_OPERATOR(OpTan, UnaryRoutine, rules::Tan)
+FORMULA_DEFINE_OPERATOR(OpCot, UnaryRoutine, rules::Cot)
+FORMULA_DEFINE_OPERATOR(OpArcSin, UnaryRoutine, rules::ArcSin)
+FORMULA_DEFINE_OPERATOR(OpArcCos, UnaryRoutine, rules::ArcCos)
+FORMULA_DEFINE_OPERATOR(OpArcTan, UnaryRoutine, rules::ArcTan)
 
 #undef FORMULA_DEFINE_OPERATOR

@@ -52,3 +52,12 @@ FORMULA_OPERATOR(OpArcCos);
 FORMULA_OPERATOR(OpArcTan);
 
 #undef FORMULA_OPERATOR
+
+// A subtree of these routines over series is evaluated a block of elements
+// at a time through the whole subtree (OperatorBlocks.cpp), with the same
+// results as node by node: whether the node's subtree is evaluated that way
+// in this context, and the evaluation. Errors of single numbers are only
+// reported node by node, so a context that reports errors never takes this
+// way.
+bool CanEvaluateByBlocks(const CExprNode* pNode, const CalcContext* pContext) noexcept;
+double EvaluateByBlocks(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "formula/CalcContext.h"
 #include "formula/CompileError.h"
@@ -182,11 +183,99 @@ void CFormulaParser::Finish() noexcept
     if (m_discarded.empty())
         return;
     // Variables and unnamed lines hold copies that share the payloads of the
-    // subtrees an error cut off: they go before those subtrees are freed.
-    m_formula.m_pVariables = CExprNameMap::RemoveAll(m_formula.m_pVariables, TRUE);
+    // subtrees an error cut off: they go before the subtrees are freed. When
+    // the parse kept its tree, only those go; when the whole tree went, all
+    // of them do.
+    try {
+        if (m_formula.m_pRoot)
+            DropVariablesSharing(m_discarded);
+        else
+            m_formula.m_pVariables = CExprNameMap::RemoveAll(m_formula.m_pVariables, TRUE);
+    } catch (...) {
+        m_formula.m_pVariables = CExprNameMap::RemoveAll(m_formula.m_pVariables, TRUE);
+    }
     for (CExprNode* p : m_discarded)
         FreeTree(p);
     m_discarded.clear();
+}
+
+namespace {
+
+// The payloads (calls, references) owned by the nodes of the trees.
+void CollectOwnedPayloads(const std::vector<CExprNode*>& trees, std::set<const void*>& payloads)
+{
+    std::vector<const CExprNode*> stack(trees.begin(), trees.end());
+    while (!stack.empty()) {
+        const CExprNode* p = stack.back();
+        stack.pop_back();
+        if (!p)
+            continue;
+        if ((p->m_nFlags & kNodeOwnsPayload) && p->m_pPayload)
+            payloads.insert(p->m_pPayload);
+        stack.push_back(p->m_pLeft);
+        stack.push_back(p->m_pRight);
+    }
+}
+
+bool TreeUsesPayload(const CExprNode* pRoot, const std::set<const void*>& payloads)
+{
+    std::vector<const CExprNode*> stack{pRoot};
+    while (!stack.empty()) {
+        const CExprNode* p = stack.back();
+        stack.pop_back();
+        if (!p)
+            continue;
+        if (p->m_pPayload && payloads.count(p->m_pPayload))
+            return true;
+        stack.push_back(p->m_pLeft);
+        stack.push_back(p->m_pRight);
+    }
+    return false;
+}
+
+// A value whose formula, or one of whose line attributes, uses a payload.
+bool ValueUsesPayload(CObject* pObject, const std::set<const void*>& payloads)
+{
+    if (!pObject || !pObject->IsKindOf(RUNTIME_CLASS(CExpValue)))
+        return false;
+    CExpValue* pValue = static_cast<CExpValue*>(pObject);
+    const CExpression* pFormula = pValue->GetFormula();
+    if (pFormula && TreeUsesPayload(pFormula->GetRoot(), payloads))
+        return true;
+    const CExprNameMap* pArgs = pValue->GetArgMap();
+    for (POSITION pos = pArgs ? pArgs->GetStartPosition() : nullptr; pos;) {
+        CString name;
+        CObject* pItem = nullptr;
+        pArgs->GetNextAssoc(pos, name, pItem);
+        if (ValueUsesPayload(pItem, payloads))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CFormulaParser::DropVariablesSharing(const std::vector<CExprNode*>& trees)
+{
+    CExprNameMap* pMap = m_formula.m_pVariables;
+    if (!pMap)
+        return;
+    std::set<const void*> payloads;
+    CollectOwnedPayloads(trees, payloads);
+    if (payloads.empty())
+        return;
+    std::vector<CString> names;
+    for (POSITION pos = pMap->GetStartPosition(); pos;) {
+        CString name;
+        CObject* pValue = nullptr;
+        pMap->GetNextAssoc(pos, name, pValue);
+        if (ValueUsesPayload(pValue, payloads))
+            names.push_back(name);
+    }
+    for (const CString& name : names)
+        pMap->RemoveAndDelete(name);
+    if (pMap->GetCount() == 0)
+        m_formula.m_pVariables = CExprNameMap::RemoveAll(pMap, TRUE);
 }
 
 CFormulaParser::Sub CFormulaParser::MakeNode(BYTE code, Sub left, Sub right, int nOperatorPos, LPCSTR pszOperator)
@@ -464,7 +553,7 @@ CFormulaParser::Sub CFormulaParser::ParseList()
             Discard(left);
             return {};
         }
-        left = MakeNode(kNodeList, left, right, p, ",");
+        left = MakeNode(kNodeList, left, right, p, CString(m_pText + p, q + 1 - p));
         if (!left)
             return {};
     }
@@ -621,7 +710,9 @@ CFormulaParser::Sub CFormulaParser::ParseBinaryLevel(int level)
             Discard(left);
             return {};
         }
-        left = MakeNode(m.code, left, right, nOperatorPos, m.token);
+        // At the nesting limit the operator is named as it was written.
+        const CString written(m_pText + nOperatorPos, m.length);
+        left = MakeNode(m.code, left, right, nOperatorPos, written);
         if (!left)
             return {};
     }
@@ -670,7 +761,8 @@ CFormulaParser::Sub CFormulaParser::ParsePrimary()
     if (IsSignHere()) {
         // The sign negates the product-level term after it.
         IsMinusChar(c, m_pText, q);
-        if (!Enter("-"))
+        const CString written(m_pText + p, q + 1 - p);
+        if (!Enter(written))
             return {};
         SetPos(q + 1);
         Sub operand = ParseProduct();
@@ -686,11 +778,11 @@ CFormulaParser::Sub CFormulaParser::ParsePrimary()
         }
         pMinusOne->m_nCode = kNodeNumber;
         pMinusOne->SetConstant(-1.0);
-        return MakeNode(kNodeMultiply, {pMinusOne, 1}, operand, p, "-");
+        return MakeNode(kNodeMultiply, {pMinusOne, 1}, operand, p, written);
     }
 
     if (IsLeftParenChar(c, m_pText, q)) {
-        if (!Enter("("))
+        if (!Enter(CString(m_pText + p, q + 1 - p)))
             return {};
         SetPos(q + 1);
         Sub inside = ParseList();
@@ -713,7 +805,7 @@ CFormulaParser::Sub CFormulaParser::ParsePrimary()
         // Two bars are an or, not an absolute value.
         if (IsBarChar(At(r), m_pText, r))
             return ParseOperand();
-        if (!Enter("|"))
+        if (!Enter(CString(m_pText + p, q + 1 - p)))
             return {};
         SetPos(q + 1);
         Sub inside = ParseList();
@@ -722,7 +814,7 @@ CFormulaParser::Sub CFormulaParser::ParsePrimary()
         int s = Pos();
         if (inside && IsBarChar(At(s), m_pText, s)) {
             SetPos(s + 1);
-            Sub node = MakeNode(kNodeAbs, inside, {}, p, "|");
+            Sub node = MakeNode(kNodeAbs, inside, {}, p, CString(m_pText + p, q + 1 - p));
             SkipBlanks();
             return node;
         }

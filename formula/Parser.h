@@ -124,6 +124,8 @@ private:
     void StoreUnnamedStatement(CExprNode* pStatement);
     void TrialEvaluate(CExprNode* pStatement);
     void Finish() noexcept;
+    // Deletes the variables whose formulas share a payload with the trees.
+    void DropVariablesSharing(const std::vector<CExprNode*>& trees);
 
     CExpression& m_formula;
     LPCSTR m_pText = "";

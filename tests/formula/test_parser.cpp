@@ -420,7 +420,8 @@ TEST_F(ParserTest, AFailedParseDropsItsVariablesAndTheFormulaCompilesAgain)
     // A parse that reaches the end keeps its tree but not the variables of
     // the part an error cut off.
     EXPECT_GT(f.Compile("A:=SUM2(C,1); B:=(D:=NEG(C))+"), 0);
-    EXPECT_EQ(f.GetVariableMap(), nullptr);
+    EXPECT_EQ(VariableNames(f), (std::vector<std::string>{"A"}));
+    f.ClearTree();
 
     EXPECT_EQ(f.Compile("A:=NEG(C); B:A+1;"), 0) << ::testing::PrintToString(Errors());
     EXPECT_EQ(VariableNames(f), (std::vector<std::string>{"A", "B"}));
@@ -449,6 +450,19 @@ struct NestingCase {
     const char* token;
 };
 
+void ExpectNestingError(const NestingCase& c)
+{
+    CExpression f;
+    EXPECT_GT(f.Compile(c.text.c_str()), 0) << c.what;
+    ASSERT_GT(GetCompileErrorCount(), 0) << c.what;
+    const CExprError* pFirst = GetCompileError(0);
+    EXPECT_EQ(pFirst->m_nCode, kErrNesting) << c.what;
+    EXPECT_EQ(pFirst->m_nStart, c.errorStart) << c.what;
+    EXPECT_EQ(pFirst->m_nEnd, static_cast<int>(c.text.size())) << c.what;
+    EXPECT_EQ(pFirst->GetTokenText(), c.token) << c.what;
+    EXPECT_EQ(f.GetRoot(), nullptr) << c.what;
+}
+
 TEST_F(ParserTest, DeepNestingIsACompileErrorWhereTheLimitIsPassed)
 {
     const int deep = 10000;
@@ -461,20 +475,11 @@ TEST_F(ParserTest, DeepNestingIsACompileErrorWhereTheLimitIsPassed)
         {"calls", Repeat("NEG ", deep) + "1", 4 * kMaxNestingDepth, "NEG"},
         {"sum chain", "1" + Repeat("+1", 100000), 2 * kMaxNestingDepth - 1, "+"},
         {"product chain", "2" + Repeat("*2", 100000), 2 * kMaxNestingDepth - 1, "*"},
-        {"or chain", "1" + Repeat(" OR 1", deep), 5 * kMaxNestingDepth - 3, "||"},
+        {"or chain", "1" + Repeat(" OR 1", deep), 5 * kMaxNestingDepth - 3, "OR"},
         {"list", "SUM2(1" + Repeat(",1", deep) + ")", 2 * kMaxNestingDepth + 4, ","},
     };
-    for (const NestingCase& c : cases) {
-        CExpression f;
-        EXPECT_GT(f.Compile(c.text.c_str()), 0) << c.what;
-        ASSERT_GT(GetCompileErrorCount(), 0) << c.what;
-        const CExprError* pFirst = GetCompileError(0);
-        EXPECT_EQ(pFirst->m_nCode, kErrNesting) << c.what;
-        EXPECT_EQ(pFirst->m_nStart, c.errorStart) << c.what;
-        EXPECT_EQ(pFirst->m_nEnd, static_cast<int>(c.text.size())) << c.what;
-        EXPECT_EQ(pFirst->GetTokenText(), c.token) << c.what;
-        EXPECT_EQ(f.GetRoot(), nullptr) << c.what;
-    }
+    for (const NestingCase& c : cases)
+        ExpectNestingError(c);
 }
 
 TEST_F(ParserTest, NestingWithinTheLimitCompilesAndEvaluates)
@@ -502,6 +507,63 @@ TEST_F(ParserTest, LongTextsOfShortStatementsCompile)
     CExpression f;
     EXPECT_EQ(f.Compile(text.c_str()), 0);
     EXPECT_EQ(VariableNames(f), std::vector<std::string>{""});
+}
+
+TEST_F(ParserTest, TheNestingLimitNamesTheOperatorAsWritten)
+{
+    const int deep = 1000;
+    const NestingCase cases[] = {
+        {"and word", "1" + Repeat(" AND 1", deep), 6 * kMaxNestingDepth - 4, "AND"},
+        {"and in lower case", "1" + Repeat(" and 1", deep), 6 * kMaxNestingDepth - 4, "and"},
+        {"and symbol", "1" + Repeat("&&1", deep), 3 * kMaxNestingDepth - 2, "&&"},
+        {"or in Chinese", "1" + Repeat(" 或 1", deep), 5 * kMaxNestingDepth - 3, "或"},
+        {"full-width plus", "1" + Repeat("＋1", deep), 3 * kMaxNestingDepth - 2, "＋"},
+        {"full-width sign", Repeat("－", deep) + "1", 2 * kMaxNestingDepth, "－"},
+        {"full-width parenthesis", Repeat("（", deep) + "1", 2 * kMaxNestingDepth, "（"},
+    };
+    for (const NestingCase& c : cases)
+        ExpectNestingError(c);
+}
+
+TEST_F(ParserTest, AFullWidthBlankEndsAName)
+{
+    // "X　+1" is X plus 1, and "X　:=" defines X.
+    const ValueCase cases[] = {{"X:=1; X　+1;", 2}, {"X　:=3; X*2;", 6}, {"ＸＹ　:=3; XY+1;", 4}};
+    for (const ValueCase& c : cases) {
+        CExpression f;
+        ASSERT_EQ(f.Compile(c.text), 0) << c.text << ": " << ::testing::PrintToString(Errors());
+        const std::vector<LineResult> lines = CalculateLines(f);
+        ASSERT_EQ(lines.size(), 2u) << c.text;
+        EXPECT_EQ(lines[1].name, "") << c.text;
+        EXPECT_EQ(lines[1].result.number, c.expected) << c.text;
+    }
+    CExpression f;
+    ASSERT_EQ(f.Compile("X　:=1; Y:X　;"), 0) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(VariableNames(f), (std::vector<std::string>{"X", "Y"}));
+}
+
+TEST_F(ParserTest, AnErrorAfterTheLastStatementKeepsTheVariablesBeforeIt)
+{
+    // The parse reaches the end: the tree stays, and so do the variables
+    // defined before the error.
+    CExpression f;
+    EXPECT_GT(f.Compile("A:C; K:=2; B:=1+"), 0);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{kErrPlus, kErrAssign}));
+    EXPECT_NE(f.GetRoot(), nullptr);
+    EXPECT_EQ(VariableNames(f), (std::vector<std::string>{"A", "K"}));
+    const std::vector<LineResult> lines = CalculateLines(f);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].result.values, (std::vector<double>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(lines[1].result.number, 2.0);
+
+    // A line whose statement the error cut off shares its calls with the
+    // freed part: it goes, the others stay and still calculate.
+    CExpression g;
+    EXPECT_GT(g.Compile("A:C; X:NEG(C), 1+"), 0);
+    EXPECT_EQ(VariableNames(g), (std::vector<std::string>{"A"}));
+    const std::vector<LineResult> kept = CalculateLines(g);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].result.values, (std::vector<double>{10, 11, 12, 13, 14}));
 }
 
 }  // namespace
