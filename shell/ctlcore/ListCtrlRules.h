@@ -7,23 +7,23 @@
 #include <cstdint>
 
 #include "framework/core/Types.h"
+#include "resources/ControlResourceIds.h"
 
 namespace listctl {
 
 // Resources of the list images and drag cursors.
 enum : UINT {
-    kBitmapListImages = 28601,
-    kBitmapCheckImages = 28604,
-    kCursorDragInside = 28547,
-    kCursorDragOutside = 28548,
+    kBitmapListImages = IDB_LIST_IMAGES,
+    kBitmapCheckImages = IDB_CHECK_IMAGES,
+    kCursorDragInside = IDC_DRAG_INSIDE,
+    kCursorDragOutside = IDC_DRAG_OUTSIDE,
 };
 
-// The colours that the image bitmaps are masked with (0x00BBGGRR).
+// The colours that the image bitmaps are masked with (0x00BBGGRR); the check
+// images are masked with white wherever they are loaded.
 enum : uint32_t {
     kMaskListImages = 0x808000,
     kMaskCheckImages = 0xFFFFFF,
-    // The check images made when the window is created, before any mode.
-    kMaskCreateImages = 0x0000FF,
 };
 
 // WM_USER + 10: selections and double clicks reported to the parent.
