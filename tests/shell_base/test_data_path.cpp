@@ -24,6 +24,19 @@ TEST_F(DataPathTest, ModuleFolderIsTheFilePathCutAfterItsLastSeparator)
     EXPECT_EQ(std::string(GetModuleFolder()), "formula.dll");
 }
 
+TEST(ModuleFolder, WithoutAPathSetItIsTheFolderOfThisModule)
+{
+    SetModuleFilePath(nullptr);
+    const std::string folder(GetModuleFolder());
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), kPathSep);
+#ifdef _WIN32
+    EXPECT_TRUE(PathExists((folder + "test_shell_base.exe").c_str())) << folder;
+#else
+    EXPECT_TRUE(PathExists((folder + "test_shell_base").c_str())) << folder;
+#endif
+}
+
 TEST_F(DataPathTest, EveryKindGivesItsFolderAndMakesIt)
 {
     struct Case {
