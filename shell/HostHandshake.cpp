@@ -1,5 +1,6 @@
 #include "shell/HostHandshake.h"
 
+#include "builtins/BuiltinTable.h"
 #include "formula/Expression.h"
 #include "formula/SystemSeam.h"
 #include "formula/Values.h"
@@ -20,8 +21,13 @@ struct HostState {
     void* pImageList = nullptr;
     void* pFieldNames = nullptr;
     void* pFinanceFields = nullptr;
-    PFN_REGISTER_BUILTINS pfnRegister = nullptr;
+    PFN_REGISTER_BUILTINS pfnRegister = nullptr;  // null: the built-in table
 };
+
+void RegisterTable(CExprNameMap* pMap)
+{
+    RegisterBuiltinFunctions(&pMap);
+}
 
 HostState& State()
 {
@@ -109,8 +115,8 @@ void Attach(HostState& s, HWND hHost)
         TakeAnswer(s, answer);
     MakeMissingMaps(s);
     SetSharedNameMaps(s.pExprMap, s.pVarMap, s.pFuncMap);
-    if (s.pfnRegister && !HoldsBuiltins(s.pFuncMap))
-        s.pfnRegister(s.pFuncMap);
+    if (!HoldsBuiltins(s.pFuncMap))
+        (s.pfnRegister ? s.pfnRegister : &RegisterTable)(s.pFuncMap);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ class CExpression;
 // Registers the built-in functions into a function map; the handshake calls
 // it only for a map that holds no built-in yet.
 typedef void (*PFN_REGISTER_BUILTINS)(CExprNameMap* pFunctionMap);
-// The registration the handshake runs (null: none).
+// The registration the handshake runs (null: the built-in table,
+// RegisterBuiltinFunctions).
 void SetBuiltinRegistration(PFN_REGISTER_BUILTINS pfnRegister) noexcept;
 
 // The host callback of slot 3 (standard C calling convention).

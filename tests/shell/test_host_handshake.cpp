@@ -7,7 +7,9 @@
 #include "formula/Allocators.h"
 #include "formula/Expression.h"
 #include "formula/FunExpresion.h"
+#include "builtins/BuiltinTable.h"
 #include "formula/SystemSeam.h"
+#include "formula/Values.h"
 #include "shell/HostHandshake.h"
 #include "shell/base/HostLink.h"
 #include "tests/shell_base/HostArrayLayout.h"
@@ -235,6 +237,19 @@ TEST_F(HandshakeTest, BuiltinsAreRegisteredOnlyIntoAMapWithoutThem)
     EXPECT_TRUE(g_registeredInto.empty());
     EXPECT_EQ(host.funcMap.GetCount(), 1);
     CExprNameMap::RemoveAll(&host.funcMap, FALSE);
+}
+
+TEST_F(HandshakeTest, WithoutAnAnswerTheBuiltinTableFillsTheOwnFunctionMap)
+{
+    SetBuiltinRegistration(nullptr);
+    SetHostMainWindow(nullptr);
+    AttachHost(nullptr);
+    ASSERT_NE(GetHostFuncMap(), nullptr);
+    EXPECT_EQ(GetHostFuncMap()->GetCount(), kBuiltinFunctionCount);
+    CObject* pValue = nullptr;
+    EXPECT_TRUE(GetHostFuncMap()->Lookup("MA", pValue));
+    ASSERT_NE(pValue, nullptr);
+    EXPECT_TRUE(static_cast<CValue*>(pValue)->GetFlags() & kValueFunction);
 }
 
 TEST_F(HandshakeTest, FindExpressionByNameMatchesTheWholeName)
