@@ -11,12 +11,12 @@ IMPLEMENT_DYNCREATE(CFunExpresion, CValue)
 
 namespace {
 
-void ReplaceText(CString*& rp, LPCSTR text)
+// A copy of a non-empty text, else null. The copy is made before the old
+// string goes, so a text may come from the string it replaces. (The fields
+// are packed: they are assigned, never bound by reference.)
+CString* CopyOfText(LPCSTR text)
 {
-    delete rp;
-    rp = nullptr;
-    if (text && *text)
-        rp = new CString(text);
+    return (text && *text) ? new CString(text) : nullptr;
 }
 
 // The profile buffer of the help entries: 1024 characters, the last one for
@@ -77,7 +77,7 @@ CFunExpresion::CFunExpresion(uint16_t nId, LPCSTR name, int16_t nArgCount, Built
     m_nCategory = CategoryOfId(nId);
     m_nArgCount = nArgCount;
     m_pfnImpl = pfnImpl;
-    ReplaceText(m_pName, name);
+    m_pName = CopyOfText(name);
 }
 
 CFunExpresion::~CFunExpresion()
@@ -155,8 +155,11 @@ int CFunExpresion::SetArgCount(int16_t nCount)
 
 int CFunExpresion::SetName(LPCSTR name)
 {
-    if (name)
-        ReplaceText(m_pName, name);
+    if (name) {
+        CString* pName = CopyOfText(name);
+        delete m_pName;
+        m_pName = pName;
+    }
     return 0;
 }
 
@@ -222,7 +225,9 @@ LPCSTR CFunExpresion::GetName() const noexcept
 
 void CFunExpresion::SetHelpText(LPCSTR text)
 {
-    ReplaceText(m_pHelp, text);
+    CString* pHelp = CopyOfText(text);
+    delete m_pHelp;
+    m_pHelp = pHelp;
 }
 
 int CFunExpresion::Calc(CExpression* pFormula, ParamList* pArgs, CalcContext* pContext, double* pResult)

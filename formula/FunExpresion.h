@@ -10,6 +10,7 @@
 // anew every time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "formula/Values.h"
@@ -40,6 +41,9 @@ enum : int {
     kFindFunctionHelp = 0x800,
 };
 
+// The descriptor's fields follow the value's at their natural alignment
+// (pinned below): pointers at unaligned offsets would be invisible to
+// anything that scans memory for them, such as a leak checker.
 class CFunExpresion : public CValue {
     DECLARE_DYNCREATE(CFunExpresion)
 public:
@@ -117,6 +121,16 @@ private:
     // by pszSuffix; empty without a name.
     CString ReadEntry(LPCSTR pszSuffix) const;
 };
+
+static_assert(sizeof(CFunExpresion) == 40, "descriptor: value, then its fields");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CFunExpresion, m_nId) == 12 && offsetof(CFunExpresion, m_nCategory) == 16 &&
+                  offsetof(CFunExpresion, m_pName) == 20 && offsetof(CFunExpresion, m_nArgCount) == 24 &&
+                  offsetof(CFunExpresion, m_pHelp) == 28 && offsetof(CFunExpresion, m_pUsage) == 32 &&
+                  offsetof(CFunExpresion, m_pfnImpl) == 36,
+              "descriptor layout shared with the host");
+#pragma GCC diagnostic pop
 
 // The name of the help file in the Setting\ folder.
 constexpr char kFunctionHelpFileName[] = "FunctionHelp.cfg";

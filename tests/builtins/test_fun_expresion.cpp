@@ -10,7 +10,11 @@
 #include "formula/CalcContext.h"
 #include "formula/FunExpresion.h"
 #include "formula/SeriesValue.h"
+#include "framework/core/Archive.h"
+#include "framework/core/File.h"
+#include "shell/base/DataPath.h"
 #include "tests/formula/CountingAllocator.h"
+#include "tests/shell_base/ModuleFolderFixture.h"
 
 using builtintest::HelpFile;
 
@@ -64,24 +68,70 @@ TEST(FunExpresion, DynamicCreationGivesAnEmptyDescriptor)
     EXPECT_EQ(f->GetId(), 0);
     EXPECT_EQ(f->GetCategory(), 0);
     EXPECT_STREQ(f->GetName(), "");
-    EXPECT_EQ(f->m_pName, nullptr);
+    EXPECT_TRUE(f->m_pName == nullptr);
     EXPECT_EQ(f->GetArgCount(), 0);
     EXPECT_EQ(f->GetImplementation(), nullptr);
     EXPECT_EQ(f->GetFlags(), kValueFunction);
-    EXPECT_EQ(f->m_pHelp, nullptr);
-    EXPECT_EQ(f->m_pUsage, nullptr);
+    EXPECT_TRUE(f->m_pHelp == nullptr);
+    EXPECT_TRUE(f->m_pUsage == nullptr);
     // The value interface is neutral.
     EXPECT_EQ(f->GetValue(nullptr), 0.0);
     EXPECT_EQ(f->GetConstValue(), 0.0);
     EXPECT_EQ(f->GetKey(), CString());
     f->SetData(reinterpret_cast<void*>(0x1234));
-    EXPECT_EQ(f->m_pData, nullptr);
+    EXPECT_TRUE(f->m_pData == nullptr);
     EXPECT_EQ(f->SetName(nullptr), 0);
-    EXPECT_EQ(f->m_pName, nullptr);
+    EXPECT_TRUE(f->m_pName == nullptr);
     EXPECT_EQ(f->SetName("NEW"), 0);
+    EXPECT_STREQ(f->GetName(), "NEW");
+    EXPECT_EQ(f->SetName(f->GetName()), 0) << "a name may replace itself";
     EXPECT_STREQ(f->GetName(), "NEW");
     EXPECT_EQ(f->SetArgCount(3), 0);
     EXPECT_EQ(f->GetArgCount(), 3);
+}
+
+// The slot of a virtual member function (1 + its byte offset in the
+// pointer to member, in the ABI of both lanes).
+template <class PMF>
+int SlotOf(PMF pmf)
+{
+    uintptr_t word = 0;
+    std::memcpy(&word, &pmf, sizeof word);
+    return static_cast<int>((word - 1) / sizeof(void*));
+}
+
+TEST(FunExpresion, OwnSlotsFollowTheValueSlots)
+{
+    EXPECT_EQ(SlotOf(&CFunExpresion::GetHelpText), 14);
+    EXPECT_EQ(SlotOf(&CFunExpresion::FindText), 15);
+    EXPECT_EQ(SlotOf(&CFunExpresion::GetConstValue), 16);
+    EXPECT_EQ(SlotOf(&CFunExpresion::SetArgCount), 17);
+    EXPECT_EQ(SlotOf(&CFunExpresion::SetName), 18);
+    EXPECT_EQ(SlotOf(&CFunExpresion::LoadHelp), 19);
+}
+
+TEST(FunExpresion, SerialisesNothing)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        CFunExpresion f(246, "MA", 2, nullptr);
+        f.Serialize(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(file.GetLength(), 0u);
+}
+
+using FunctionHelpFolderTest = ModuleFolderTest;
+
+TEST_F(FunctionHelpFolderTest, TheDefaultHelpFileIsInTheSettingFolder)
+{
+    SetFunctionHelpFile(nullptr);
+    const CString setting = GetDataPath(kDataSetting);
+    EXPECT_EQ(GetFunctionHelpFile(), setting + "FunctionHelp.cfg");
+    WriteAll(std::string(setting.GetString()) + "FunctionHelp.cfg", "[MA]\r\nMA=均线\r\n");
+    CFunExpresion ma(246, "MA", 2, nullptr);
+    EXPECT_EQ(ma.GetUsage(), CString("均线"));
 }
 
 TEST(FunExpresion, TextsComeFromTheHelpFile)
@@ -130,7 +180,7 @@ TEST(FunExpresion, HelpIsLookedUpWhileEmptyUsageOnce)
     CFunExpresion ma(246, "MA", 2, nullptr);
     EXPECT_EQ(ma.GetHelpText(), CString());
     EXPECT_EQ(ma.GetUsage(), CString());
-    ASSERT_NE(ma.m_pUsage, nullptr) << "an empty usage is kept";
+    ASSERT_TRUE(ma.m_pUsage != nullptr) << "an empty usage is kept";
 
     file.Write("[MA]\r\nMA0=help\r\nMA=usage\r\nMA1=MA(A,B)\r\n");
     EXPECT_EQ(ma.GetHelpText(), CString("help")) << "an empty help text is looked up again";
