@@ -147,6 +147,21 @@ double Define(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, bo
 
 }  // namespace
 
+int GetCalcDepth() noexcept
+{
+    return t_nCalcDepth;
+}
+
+int GetMaxCalcDepth() noexcept
+{
+    return kMaxCalcDepth;
+}
+
+void SetCalcDepth(int nDepth) noexcept
+{
+    t_nCalcDepth = nDepth;
+}
+
 // --- table and reporting ------------------------------------------------------------------
 
 void InitOperatorTable() noexcept

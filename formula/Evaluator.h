@@ -88,6 +88,13 @@ bool GetScalarResult(const CValue* pValue, double& rValue);
 // calculation; CExpValue::Calc keeps it up to date.
 void SetScalarResult(CExpValue* pValue, bool bHas, double d);
 
+// The number of CalcNode calls under way on this thread, and its limit (a
+// node deeper than that has no value). An evaluation that skips the calls
+// of inner nodes sets the depth its inner calls would have had.
+int GetCalcDepth() noexcept;
+int GetMaxCalcDepth() noexcept;
+void SetCalcDepth(int nDepth) noexcept;
+
 // How many lines this thread has made forget their results before a
 // calculation of theirs (a line forgets its own and the later lines'
 // results; in-order calculation of all lines forgets each line once).

@@ -240,14 +240,17 @@ inline void Combine(Out out, A a, B b, int n) noexcept
     for (int i = 0; i < n; ++i) {
         const double x = a[i];
         const double y = b[i];
+        // Tested without branches: the rule is computed either way (no
+        // double operation traps) and the tests only choose the result.
         bool ok = true;
         if constexpr (!A::kAlwaysValid)
-            ok = ok && x != ND;
+            ok &= x != ND;
         if constexpr (!B::kAlwaysValid)
-            ok = ok && y != ND;
+            ok &= y != ND;
         if constexpr (Rule::kDivide && !B::kAlwaysValid)
-            ok = ok && y != 0.0;
-        out.Set(i, ok ? Rule::Apply(x, y) : ND);
+            ok &= y != 0.0;
+        const double r = Rule::Apply(x, y);
+        out.Set(i, ok ? r : ND);
     }
 }
 

@@ -21,8 +21,9 @@ template <class R>
 double BinaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, double* pLeft,
                      double* pRight, CalcContext* pLeftContext, CalcContext* pRightContext)
 {
-    if (CanEvaluateByBlocks(pNode, pContext))
-        return EvaluateByBlocks(pNode, pContext, pFormula);
+    double dBlocks = kNoData;
+    if (EvaluateByBlocks(pNode, pContext, pFormula, &dBlocks))
+        return dBlocks;
     *pLeft = pFormula->CalcNode(pNode->m_pLeft, pLeftContext);
     *pRight = pFormula->CalcNode(pNode->m_pRight, pRightContext);
     const SeriesOperand a = SeriesOperand::Of(*pLeft, pLeftContext);
@@ -45,8 +46,9 @@ template <class R>
 double UnaryRoutine(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, double* pLeft, double*,
                     CalcContext* pOperandContext, CalcContext*)
 {
-    if (CanEvaluateByBlocks(pNode, pContext))
-        return EvaluateByBlocks(pNode, pContext, pFormula);
+    double dBlocks = kNoData;
+    if (EvaluateByBlocks(pNode, pContext, pFormula, &dBlocks))
+        return dBlocks;
     *pLeft = pFormula->CalcNode(R::kNotRule ? pNode->m_pRight : pNode->m_pLeft, pOperandContext);
     const SeriesOperand a = SeriesOperand::Of(*pLeft, pOperandContext);
     if (!a.IsSeries()) {

@@ -55,9 +55,8 @@ FORMULA_OPERATOR(OpArcTan);
 
 // A subtree of these routines over series is evaluated a block of elements
 // at a time through the whole subtree (OperatorBlocks.cpp), with the same
-// results as node by node: whether the node's subtree is evaluated that way
-// in this context, and the evaluation. Errors of single numbers are only
-// reported node by node, so a context that reports errors never takes this
-// way.
-bool CanEvaluateByBlocks(const CExprNode* pNode, const CalcContext* pContext) noexcept;
-double EvaluateByBlocks(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula);
+// results as node by node. Errors of single numbers are only reported node
+// by node, so a context that reports errors never takes this way, nor does
+// a subtree too large for it. True (and *pResult set) when the node's
+// subtree was evaluated so.
+bool EvaluateByBlocks(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, double* pResult);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,67 @@ TEST_F(EvaluatorSeriesTest, CalculatingEveryLineInOrderForgetsEachLineOnce)
     const std::vector<LineResult> again = CalculateLines(g);
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[1].result.values, (std::vector<double>{20, 22, 24, 26, 28}));
+}
+
+// Random element-wise trees: evaluated by blocks (no error reports) and node
+// by node (reporting errors), every result must be the same, element for
+// element, over series longer than a block, shorter ones, gaps and zeros.
+TEST_F(EvaluatorSeriesTest, BlockEvaluationGivesTheResultsOfNodeByNodeEvaluation)
+{
+    std::vector<double> close(2500), open(1700);
+    for (size_t i = 0; i < close.size(); ++i)
+        close[i] = (i % 97 == 5) ? ND : (i % 50 == 7) ? 0.0 : 10.0 + static_cast<double>(i % 13) * 0.5;
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i] = (i % 89 == 3) ? ND : static_cast<double>(i % 7) - 3.0;
+    CloseBars() = close;
+    OpenBars() = open;
+
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state % n;
+    };
+    const char* const binary[] = {"+", "-", "*", "/", "^", "<", ">", "=", ">=", "<=", "<>", " AND ", " OR "};
+    const char* const unary[] = {"!", "|", "SIN", "COS", "EXP", "SQRT", "LOGX", "TG", "CTG", "ASIN", "ACOS", "ATG"};
+    const char* const leaves[] = {"C", "O", "2", "0", "0.5", "NODATA", "1610612735", "K", "NEG(C)", "(C,O)"};
+    std::function<std::string(int)> make = [&](int depth) -> std::string {
+        const uint32_t pick = depth <= 0 ? 0 : next(5);
+        if (pick == 0)
+            return leaves[next(sizeof leaves / sizeof *leaves)];
+        if (pick == 1) {
+            const std::string op = unary[next(sizeof unary / sizeof *unary)];
+            return op == "|" ? "(|(" + make(depth - 1) + ")|)" : op + "(" + make(depth - 1) + ")";
+        }
+        return "(" + make(depth - 1) + binary[next(sizeof binary / sizeof *binary)] + make(depth - 1) + ")";
+    };
+    int nSeries = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = "K:=3; X:" + make(1 + static_cast<int>(next(5))) + ";";
+        CExpression f;
+        ASSERT_EQ(f.Compile(text.c_str()), 0) << text << ": " << ::testing::PrintToString(Errors());
+        CExpValue* pX = DYNAMIC_DOWNCAST(CExpValue, Variable(f, "X"));
+        ASSERT_TRUE(pX) << text;
+        CExpression* pLine = pX->GetFormula();
+        ClearCompileErrors();
+        CalcContext byBlocks(0);
+        const Result a = Evaluate(*pLine, pLine->GetRoot(), byBlocks);
+        CalcContext byNodes(static_cast<int>(kCalcReportErrors));
+        const Result b = Evaluate(*pLine, pLine->GetRoot(), byNodes);
+        ClearCompileErrors();
+        ASSERT_EQ(a.series, b.series) << text;
+        if (!a.series) {
+            EXPECT_TRUE(a.number == b.number || (std::isnan(a.number) && std::isnan(b.number))) << text;
+            continue;
+        }
+        ++nSeries;
+        ASSERT_EQ(a.values.size(), b.values.size()) << text;
+        for (size_t i = 0; i < a.values.size(); ++i)
+            ASSERT_TRUE(a.values[i] == b.values[i] || (std::isnan(a.values[i]) && std::isnan(b.values[i])))
+                << text << " [" << i << "] " << a.values[i] << " vs " << b.values[i];
+    }
+    EXPECT_GT(nSeries, 100);
 }
 
 }  // namespace

@@ -68,6 +68,19 @@ run_case("a missing formula is a usage error" "" "<none>"
 run_case("a formula may start with a minus" "" [=[-1+2]=]
          0 "\t1\n" "")
 
+# The formula from standard input ("-f -"), as a file would give it.
+set(stdin_file "${CMAKE_CURRENT_BINARY_DIR}/formula-calc-stdin.txt")
+file(WRITE "${stdin_file}" "X: 1+2*3;\nY: X*2; // the end\n")
+execute_process(COMMAND ${EMULATOR} ${TOOL} -f - INPUT_FILE "${stdin_file}"
+                RESULT_VARIABLE got_rc OUTPUT_VARIABLE got_out ERROR_VARIABLE got_err)
+file(REMOVE "${stdin_file}")
+if(got_rc STREQUAL "0" AND got_out STREQUAL "X\t7\nY\t14\n" AND got_err STREQUAL "")
+  message(STATUS "ok: -f - reads the formula from standard input")
+else()
+  message(STATUS "FAILED: -f -\n  exit ${got_rc}\n  stdout [${got_out}]\n  stderr [${got_err}]")
+  math(EXPR failures "${failures} + 1")
+endif()
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} case(s) failed")
 endif()

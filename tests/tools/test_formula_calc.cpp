@@ -16,6 +16,7 @@
 #include "tools/formula-calc/CalcEngine.h"
 #include "tools/formula-calc/CalcText.h"
 #include "tools/formula-calc/CalcTool.h"
+#include "tests/core/TempFile.h"
 
 using namespace formula_calc;
 
@@ -318,6 +319,90 @@ TEST(FormulaSessionTest, ACompileErrorLeavesNoLinesAndTheNextCompileWorks)
     EXPECT_TRUE(session.Errors().empty());
     EXPECT_EQ(session.CalculateAll(), 2);
     EXPECT_EQ(session.Results().back().value, 2.0);
+}
+
+// --- formula files ---------------------------------------------------------------------
+
+TEST(FormulaFileTest, TellsUtf8FromCodePage936)
+{
+    // The narrow literal is code page 936; the u8 literal UTF-8.
+    const std::string cp936 = "价格：１＋２；量: 价格/2;";
+    const std::string utf8 = U8(u8"价格：１＋２；量: 价格/2;");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool ok;
+        std::string expected;
+    } cases[] = {
+        {"UTF-8", utf8, true, cp936},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, true, cp936},
+        {"code page 936", cp936, true, cp936},
+        {"ASCII", "X: 1+2;\r\nY: X;", true, "X: 1+2;\r\nY: X;"},
+        {"empty", "", true, ""},
+        {"a zero byte", std::string("X: 1;\0Y: 2;", 12), false, ""},
+        {"a character outside the code page", U8(u8"X: 1; {\U0001F600}"), false, ""},
+        {"neither", "X: \xFF\x80;", false, ""},
+        {"a mark before bad UTF-8", "\xEF\xBB\xBF" + cp936, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "stale";
+        std::string error;
+        EXPECT_EQ(FormulaFileToCp936(c.bytes, out, error), c.ok) << c.what << ": " << error;
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_EQ(error.empty(), c.ok) << c.what;
+    }
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(FormulaFileTest, AFormulaFromAFileGivesTheSameOutputAsOnTheCommandLine)
+{
+    const std::string formula = U8(u8"价格：１＋２＊３；\n量: 价格/2; {a comment\nover lines}\nZ: 量*价格;");
+    std::string expectedOut, expectedErr;
+    ASSERT_EQ(RunCalculator({formula}, expectedOut, expectedErr), kExitOk) << expectedErr;
+    for (const std::string& bytes : {formula, "\xEF\xBB\xBF" + formula}) {
+        TempFile file("formula.txt");
+        WriteFile(file.path(), bytes);
+        std::string out, err;
+        EXPECT_EQ(RunCalculator({"-f", file.path()}, out, err), kExitOk) << err;
+        EXPECT_EQ(out, expectedOut);
+        out.clear();
+        EXPECT_EQ(RunCalculator({"--line", U8(u8"量"), "-f", file.path()}, out, err), kExitOk) << err;
+        EXPECT_EQ(out, U8(u8"量\t3.5\n"));
+    }
+
+    // A long formula, past any command line's limit.
+    std::string text;
+    for (int i = 1; text.size() < 200000; ++i)
+        text += "A" + std::to_string(i) + ":=" + std::to_string(i % 10) + "+1; /* some words */\n";
+    text += "X: A1*2;";
+    TempFile file("long.txt");
+    WriteFile(file.path(), text);
+    std::string out, err;
+    EXPECT_EQ(RunCalculator({"--line", "X", "-f", file.path()}, out, err), kExitOk) << err;
+    EXPECT_EQ(out, "X\t4\n");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string errorPart;
+    } bad[] = {
+        {{"-f", file.path(), "X: 1;"}, "both FORMULA and -f FILE"},
+        {{"-f"}, "-f needs a value"},
+        {{"-f", ""}, "-f needs a file name"},
+        {{"-f", file.path() + ".missing"}, "cannot open"},
+    };
+    for (const auto& c : bad) {
+        std::string o, e;
+        EXPECT_EQ(RunCalculator(c.args, o, e), kExitError);
+        EXPECT_NE(e.find(c.errorPart), std::string::npos) << e;
+        EXPECT_TRUE(o.empty());
+    }
 }
 
 }  // namespace

@@ -1,23 +1,33 @@
 // Evaluator benchmark: formulas of arithmetic, comparison, logical and
 // mathematical operators over long series, evaluated by the module's tree
 // evaluator and by a hand-written loop computing the same elements in the
-// same run. Prints the elements per second of both and their ratio, and
-// checks that both computed the same values.
+// same run. Prints the elements per second of both and their ratio, checks
+// that both computed the same values, and prints the most bytes of series
+// alive during one calculation (allocated through the allocator pair and
+// not yet released, the recycled ones included) beside the bytes of one
+// series.
 //
-//   formula-bench [ELEMENTS] [REPEATS]      (defaults: 1000000 and 10)
+//   formula-bench                      5,000 elements (2,000 repeats), then
+//                                      1,000,000 elements (10 repeats)
+//   formula-bench ELEMENTS [REPEATS]   one size (default repeats: 10)
 //
 // The series built-ins lend their input arrays to the evaluator (as the
 // variable caches do), so the figures are those of the operator tree, not of
 // a data source.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "formula/Allocators.h"
 #include "formula/CalcContext.h"
 #include "formula/Evaluator.h"
+#include "formula/EvaluatorSeries.h"
 #include "formula/ExprNameMap.h"
 #include "formula/Expression.h"
 #include "formula/FunExpresion.h"
@@ -65,6 +75,35 @@ void MakeSeries(size_t n)
 }
 
 inline bool Has(double v) { return v != ND; }
+
+// The allocator pair of the run: the module's own, counting the bytes of
+// series alive and the most of them since the last reset.
+struct SeriesBytes {
+    long long alive = 0;
+    long long peak = 0;
+} g_bytes;
+
+long long SeriesBlockBytes(long long n) { return 4 + 12 * n; }
+
+void* FORMULA_CDECL CountingAlloc(INT_PTR value, UINT kind)
+{
+    void* p = AllocByKind(value, kind);
+    if (p && kind == kAllocKindSeries) {
+        g_bytes.alive += SeriesBlockBytes(value);
+        g_bytes.peak = std::max(g_bytes.peak, g_bytes.alive);
+    }
+    return p;
+}
+
+void FORMULA_CDECL CountingFree(void* p, UINT kind)
+{
+    if (p && kind == kAllocKindSeries) {
+        int32_t n;
+        std::memcpy(&n, static_cast<char*>(p) - sizeof n, sizeof n);
+        g_bytes.alive -= SeriesBlockBytes(n);
+    }
+    FreeByKind(p, kind);
+}
 
 bool SameElement(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -127,8 +166,14 @@ void RunCase(const char* text, Element element, long elements, long repeats, Tot
     }
     const double loopSeconds = Seconds(std::chrono::steady_clock::now() - t1);
 
+    // One more calculation, from no recycled series: the most series bytes
+    // it has alive at once (the lines of the session are not counted).
+    FlushSeriesPool();
+    const long long before = g_bytes.alive;
+    g_bytes.peak = before;
     CalcContext check(0);
     pLine->CalcNode(pLine->GetRoot(), &check);
+    const long long peak = g_bytes.peak - before;
     size_t mismatches = check.count == elements ? 0 : static_cast<size_t>(elements);
     for (long i = 0; i < elements && i < check.count; ++i)
         if (!SameElement(expected[static_cast<size_t>(i)], check.data[i].value))
@@ -137,7 +182,9 @@ void RunCase(const char* text, Element element, long elements, long repeats, Tot
     const double total = static_cast<double>(elements) * static_cast<double>(repeats);
     const double treeRate = treeSeconds > 0.0 ? total / treeSeconds / 1e6 : 0.0;
     const double loopRate = loopSeconds > 0.0 ? total / loopSeconds / 1e6 : 0.0;
-    std::printf("%-24s %14.1f %14.1f %7.1fx  ", text, treeRate, loopRate, treeRate > 0.0 ? loopRate / treeRate : 0.0);
+    const double series = static_cast<double>(SeriesBlockBytes(elements));
+    std::printf("%-24s %12.1f %12.1f %6.2fx %12lld %6.2f  ", text, treeRate, loopRate,
+                treeRate > 0.0 ? loopRate / treeRate : 0.0, peak, static_cast<double>(peak) / series);
     if (mismatches) {
         std::printf("%zu elements differ\n", mismatches);
         ++totals.failures;
@@ -146,28 +193,13 @@ void RunCase(const char* text, Element element, long elements, long repeats, Tot
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void RunSize(long elements, long repeats, Totals& totals)
 {
-    const long elements = argc > 1 ? std::atol(argv[1]) : 1000000L;
-    const long repeats = argc > 2 ? std::atol(argv[2]) : 10L;
-    if (elements < 1 || elements > 20000000L || repeats < 1 || repeats > 100000L) {
-        std::fprintf(stderr, "usage: formula-bench [ELEMENTS 1-20000000] [REPEATS 1-100000]\n");
-        return 2;
-    }
-
-    formula_calc::InitFormulaModule();
-    formula_calc::SharedMaps maps;
-    maps.AddFunction(new CFunExpresion(1, "C", 0, LendSeries<0>));
-    maps.AddFunction(new CFunExpresion(2, "O", 0, LendSeries<1>));
-    maps.AddFunction(new CFunExpresion(3, "H", 0, LendSeries<2>));
-    maps.AddFunction(new CFunExpresion(4, "L", 0, LendSeries<3>));
     MakeSeries(static_cast<size_t>(elements));
-
-    std::printf("%ld elements, %ld repeats\n", elements, repeats);
-    std::printf("%-24s %14s %14s %8s  %s\n", "formula", "tree Melem/s", "loop Melem/s", "ratio", "check");
-    Totals totals;
+    std::printf("%ld elements, %ld repeats; one series is %lld bytes\n", elements, repeats,
+                SeriesBlockBytes(elements));
+    std::printf("%-24s %12s %12s %7s %12s %6s  %s\n", "formula", "tree Melem/s", "loop Melem/s", "ratio",
+                "peak bytes", "series", "check");
     RunCase("X: C+O;", [](double c, double o, double, double) { return Has(c) && Has(o) ? c + o : ND; },
             elements, repeats, totals);
     RunCase("X: (C*2+O)/H-L;",
@@ -200,5 +232,34 @@ int main(int argc, char** argv)
     RunCase("K:=3; X: C*K-O;",
             [](double c, double o, double, double) { return Has(c) && Has(o) ? c * 3.0 - o : ND; }, elements,
             repeats, totals);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long elements = argc > 1 ? std::atol(argv[1]) : 0;
+    const long repeats = argc > 2 ? std::atol(argv[2]) : 10L;
+    if (argc > 3 || (argc > 1 && (elements < 1 || elements > 20000000L)) || repeats < 1 || repeats > 100000L) {
+        std::fprintf(stderr, "usage: formula-bench [ELEMENTS 1-20000000 [REPEATS 1-100000]]\n");
+        return 2;
+    }
+
+    formula_calc::InitFormulaModule();
+    SetAllocatorPair(CountingAlloc, CountingFree);
+    formula_calc::SharedMaps maps;
+    maps.AddFunction(new CFunExpresion(1, "C", 0, LendSeries<0>));
+    maps.AddFunction(new CFunExpresion(2, "O", 0, LendSeries<1>));
+    maps.AddFunction(new CFunExpresion(3, "H", 0, LendSeries<2>));
+    maps.AddFunction(new CFunExpresion(4, "L", 0, LendSeries<3>));
+
+    Totals totals;
+    if (argc > 1) {
+        RunSize(elements, repeats, totals);
+    } else {
+        RunSize(5000, 2000, totals);
+        std::printf("\n");
+        RunSize(1000000, 10, totals);
+    }
     return totals.failures ? 1 : 0;
 }

@@ -179,6 +179,90 @@ bool Utf8ToCp936(const std::string& utf8, std::string& out, std::string& error)
     return ok;
 }
 
+namespace {
+
+// Whole characters of code page 936: single bytes up to 0x7F, or a lead
+// byte 0x81-0xFE with a trail byte 0x40-0x7E or 0x80-0xFE.
+bool IsWholeCp936(const std::string& text) noexcept
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80)
+            continue;
+        if (c == 0x80 || c == 0xFF || i + 1 >= text.size())
+            return false;
+        const unsigned char t = static_cast<unsigned char>(text[++i]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FormulaFileToCp936(const std::string& bytes, std::string& out, std::string& error)
+{
+    out.clear();
+    if (bytes.find('\0') != std::string::npos) {
+        error = "the file has a zero byte";
+        return false;
+    }
+    static const char kBom[] = "\xEF\xBB\xBF";
+    if (bytes.compare(0, 3, kBom) == 0)
+        return Utf8ToCp936(bytes.substr(3), out, error);
+    std::string ignored;
+    const bool bUtf8 = IsValidUtf8(bytes);
+    if (bUtf8 && Utf8ToCp936(bytes, out, ignored))
+        return true;
+    // A character beyond U+FFFF is never in the code page, while a short
+    // code page 936 text may happen to be well-formed UTF-8 of two-byte
+    // characters: only the latter is read as code page 936.
+    const bool bBeyondBmp = bUtf8 && bytes.find_first_of("\xF0\xF1\xF2\xF3\xF4") != std::string::npos;
+    if (!bBeyondBmp && IsWholeCp936(bytes)) {
+        out = bytes;
+        return true;
+    }
+    error = bUtf8 ? "the text has a character that code page 936 cannot represent"
+                               : "the text is neither UTF-8 nor code page 936";
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
+{
+    bytes.clear();
+    FILE* f = nullptr;
+    if (path == "-") {
+        f = stdin;
+    } else {
+#ifdef _WIN32
+        std::vector<uint16_t> wide;
+        if (Utf8ToWide(path, wide)) {
+            wide.push_back(0);
+            f = _wfopen(reinterpret_cast<const wchar_t*>(wide.data()), L"rb");
+        }
+#else
+        f = std::fopen(path.c_str(), "rb");
+#endif
+        if (!f) {
+            error = "cannot open " + path;
+            return false;
+        }
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    if (f != stdin)
+        std::fclose(f);
+    if (failed) {
+        bytes.clear();
+        error = "cannot read " + (path == "-" ? std::string("standard input") : path);
+        return false;
+    }
+    return true;
+}
+
 std::string Cp936ToUtf8(const std::string& text)
 {
     std::string out;

@@ -49,7 +49,13 @@ int Calculate(const Options& options, std::string& out, std::string& err)
 {
     std::string text;
     std::string problem;
-    if (!Utf8ToCp936(options.formula, text, problem)) {
+    if (options.hasFormulaFile) {
+        std::string bytes;
+        if (!ReadWholeFile(options.formulaFile, bytes, problem) || !FormulaFileToCp936(bytes, text, problem)) {
+            err += "formula-calc: -f " + options.formulaFile + ": " + problem + "\n";
+            return kExitError;
+        }
+    } else if (!Utf8ToCp936(options.formula, text, problem)) {
         err += "formula-calc: FORMULA: " + problem + "\n";
         return kExitError;
     }
@@ -106,8 +112,11 @@ int Calculate(const Options& options, std::string& out, std::string& err)
 std::string UsageText()
 {
     return "usage: formula-calc [--bars FILE.csv] [--line NAME] [--bench N] [--] FORMULA\n"
+           "       formula-calc [options] -f FILE\n"
            "  Compiles FORMULA (UTF-8) and prints each output line as NAME<TAB>VALUE\n"
            "  (\"-\" when it has no value).\n"
+           "  -f FILE      read the formula from FILE (\"-\": standard input), UTF-8 with\n"
+           "               or without byte-order mark, or code page 936\n"
            "  --line NAME  print only the output line NAME\n"
            "  --bench N    repeat the whole calculation N more times; timing on stderr:\n"
            "               bench BARS LINES SECONDS MBARS_PER_S\n"
@@ -123,7 +132,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // A lone "-" or a text such as "-1+2" is a formula, not an option.
-        const bool isOption = !optionsEnded && (arg.rfind("--", 0) == 0 || arg == "-h");
+        const bool isOption = !optionsEnded && (arg.rfind("--", 0) == 0 || arg == "-h" || arg == "-f");
         if (!isOption) {
             if (haveFormula) {
                 error = "more than one FORMULA (quote the formula as one argument)";
@@ -151,7 +160,9 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
             hasValue = true;
         }
         bool* pSeen;
-        if (name == "--bars")
+        if (name == "-f")
+            pSeen = &options.hasFormulaFile;
+        else if (name == "--bars")
             pSeen = &options.hasBars;
         else if (name == "--line")
             pSeen = &options.hasLine;
@@ -173,7 +184,13 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
             value = args[++i];
         }
         *pSeen = true;
-        if (name == "--bars") {
+        if (name == "-f") {
+            if (value.empty()) {
+                error = "-f needs a file name";
+                return false;
+            }
+            options.formulaFile = value;
+        } else if (name == "--bars") {
             options.barsFile = value;
         } else if (name == "--line") {
             if (value.empty()) {
@@ -186,7 +203,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
             return false;
         }
     }
-    if (!haveFormula && !options.help) {
+    if (haveFormula && options.hasFormulaFile) {
+        error = "both FORMULA and -f FILE are given";
+        return false;
+    }
+    if (!haveFormula && !options.hasFormulaFile && !options.help) {
         error = "FORMULA is missing";
         return false;
     }

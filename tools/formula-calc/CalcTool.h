@@ -1,5 +1,5 @@
 // The calculator's command line: formula-calc [--bars FILE.csv] [--line NAME]
-// [--bench N] FORMULA. Everything but reading the process's arguments and
+// [--bench N] (FORMULA | -f FILE), FILE "-" for standard input. Everything but reading the process's arguments and
 // writing its streams, so that tests run it in-process.
 #pragma once
 
@@ -16,6 +16,8 @@ enum ExitStatus : int {
 
 struct Options {
     std::string formula;  // UTF-8, as given
+    bool hasFormulaFile = false;
+    std::string formulaFile;  // UTF-8 path, "-" for standard input
     bool hasBars = false;
     std::string barsFile;
     bool hasLine = false;

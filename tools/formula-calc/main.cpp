@@ -58,6 +58,7 @@ int main(int argc, char** argv)
 {
 #ifdef _WIN32
     // The bytes are UTF-8 already: no newline or code page translation.
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
