@@ -106,6 +106,23 @@ int BuiltinCall::LongestSeries() const noexcept
     return n;
 }
 
+bool BuiltinCall::DataAndPeriod(int iData, int iPeriod, const BuiltinArg*& rData, const BuiltinArg*& rPeriod)
+{
+    const BuiltinArg& x = Evaluate(iData);
+    const BuiltinArg& n = Evaluate(iPeriod);
+    if (x.IsSeries()) {
+        rData = &x;
+        rPeriod = &n;
+        return true;
+    }
+    if (n.IsSeries()) {
+        rData = &n;
+        rPeriod = &x;
+        return true;
+    }
+    return false;
+}
+
 CZRDataSource* BuiltinCall::Source() const noexcept
 {
     return GetCalcDataSource(m_pContext, m_pFormula);

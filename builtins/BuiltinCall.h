@@ -26,13 +26,15 @@
 //     }
 //
 // The argument contexts live in the BuiltinCall and are released with it,
-// before the routine returns.
+// before the routine returns. Periods and offsets become integers with
+// TruncateToInt (formula/Expression.h): toward zero, saturating, NaN 0.
 #pragma once
 
 #include <cstdint>
 
 #include "formula/CalcContext.h"
 #include "formula/Evaluator.h"
+#include "formula/Expression.h"
 #include "formula/FunExpresion.h"
 #include "formula/SeriesValue.h"
 #include "framework/core/Types.h"
@@ -115,6 +117,13 @@ public:
     // The longest series among the arguments evaluated so far; 0 when none
     // produced one.
     int LongestSeries() const noexcept;
+    // Data and period of a routine of the form (X, N), from arguments
+    // iData and iPeriod (evaluated here when they were not yet): with both
+    // series, X is the data and N the per-bar period; with exactly one
+    // series, that one is the data and the other argument's number the
+    // period, whichever position each has (MA(5, C) computes as MA(C, 5)).
+    // False (nothing set) when neither produced a series.
+    bool DataAndPeriod(int iData, int iPeriod, const BuiltinArg*& rData, const BuiltinArg*& rPeriod);
 
     // --- data source ---
     // The call's data source: the context's, else the formula's other-stock

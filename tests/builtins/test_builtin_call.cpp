@@ -89,6 +89,20 @@ SeriesValue* BuiltinNegs(BUILTIN_PARAMS)
     return call.ReturnSeries();
 }
 
+// ORDER(X, N): 1 when X is the data, 2 when N is, 0 when neither is a
+// series; plus a tenth of the period number (-1 for a per-bar period).
+SeriesValue* BuiltinOrder(BUILTIN_PARAMS)
+{
+    BuiltinCall call(BUILTIN_ARGS);
+    const BuiltinArg* pData = nullptr;
+    const BuiltinArg* pPeriod = nullptr;
+    if (!call.DataAndPeriod(0, 1, pData, pPeriod))
+        return call.ReturnNumber(0);
+    const double which = pData == &call.Evaluate(0) ? 1 : 2;
+    const double period = pPeriod->IsSeries() ? -1 : TruncateToInt(pPeriod->number);
+    return call.ReturnNumber(which + period / 10);
+}
+
 class BuiltinCallTest : public FormulaTest {
 protected:
     void SetUp() override
@@ -98,6 +112,7 @@ protected:
         AddFunction(900, "PROBE", 2, BuiltinProbe);
         AddFunction(901, "HERE", 1, BuiltinHere);
         AddFunction(902, "NEGS", 1, BuiltinNegs);
+        AddFunction(903, "ORDER", 2, BuiltinOrder);
     }
     void TearDown() override
     {
@@ -176,6 +191,23 @@ TEST_F(BuiltinCallTest, ANumberInTheCallersContextIsReadAtTheBar)
         EXPECT_TRUE(SameNumber(d, c.expected)) << c.bar << ": " << d;
         EXPECT_FALSE(Probe().contextHeldSeries) << "nothing is left in the caller's context";
         EXPECT_EQ(context.data, nullptr);
+    }
+}
+
+TEST_F(BuiltinCallTest, DataAndPeriodInEitherOrder)
+{
+    const struct {
+        const char* text;
+        double expected;
+    } kCases[] = {
+        {"ORDER(C, 5)", 1.5},   {"ORDER(5, C)", 2.5},  {"ORDER(C, 2.9)", 1.2},
+        {"ORDER(-2.9, C)", 1.8}, {"ORDER(C, O)", 0.9}, {"ORDER(1, 2)", 0.0},
+    };
+    for (const auto& c : kCases) {
+        CExpression f;
+        ASSERT_EQ(f.Compile(c.text), 0) << c.text;
+        CalcContext context(0);
+        EXPECT_TRUE(SameNumber(f.CalcNode(f.GetRoot(), &context), c.expected)) << c.text;
     }
 }
 
