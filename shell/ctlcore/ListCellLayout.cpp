@@ -59,9 +59,8 @@ RowPlan PlanRow(int nRowLeft, int nIconEdge, bool bImage, const std::vector<int>
         }
         const int m = col == 0 ? kFirstMargin : kOtherMargin;
         int w = columnWidths[col] - m;
-        // The first column gives up the icon's room (when the row starts at
-        // the list's left edge).
-        if (x == nIconEdge)
+        // The first column gives up the icon's room.
+        if (col == 0)
             w -= nIconEdge;
         CellPlan cell;
         cell.nColumn = col;

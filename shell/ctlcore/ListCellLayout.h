@@ -40,7 +40,9 @@ struct RowPlan {
 };
 
 // nRowLeft: the row's left edge; nIconEdge: the right edge of the row's
-// icon rectangle; bImage: whether an image was drawn at the row's start.
+// icon rectangle, measured from the row's left edge (the first column gives
+// up that room, so every cell stays under its column's header wherever the
+// row starts); bImage: whether an image was drawn at the row's start.
 // Column 0 is always laid out, then the following columns while their text
 // can be fetched and is not empty: the first empty cell ends the row.
 RowPlan PlanRow(int nRowLeft, int nIconEdge, bool bImage, const std::vector<int>& columnWidths,

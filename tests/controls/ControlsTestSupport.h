@@ -37,6 +37,12 @@ public:
     void Watch(UINT message, Decode decode = Decode::None);
     std::vector<Received> Of(UINT message) const;
     void Clear() { received.clear(); }
+    // Forgets what was watched and recorded.
+    void Reset()
+    {
+        m_watched.clear();
+        received.clear();
+    }
 
     std::vector<Received> received;
 

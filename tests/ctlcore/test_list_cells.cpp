@@ -100,6 +100,20 @@ TEST(ListRowLayout, CellsFollowTheColumnsWithTheirMargins)
     EXPECT_EQ(plan.nFrameRight, 12 + 16 + 8);
 }
 
+TEST(ListRowLayout, CellsStayUnderTheirColumnsWhereverTheRowStarts)
+{
+    RowFixture row({"AB", "CD", "EF"});
+    for (int left : {0, 2, -50}) {
+        RowPlan plan = PlanRow(left, 16, true, {100, 80, 60}, row.Fetch(), Pitch6);
+        ASSERT_EQ(plan.cells.size(), 3u) << left;
+        EXPECT_EQ(plan.cells[0].nClipLeft, left + 16) << left;
+        EXPECT_EQ(plan.cells[1].nClipLeft, left + 100) << left;
+        EXPECT_EQ(plan.cells[2].nClipLeft, left + 180) << left;
+        EXPECT_EQ(plan.cells[2].nTextX, left + 186) << left;
+        EXPECT_EQ(plan.nFrameLeft, left + 16) << left;
+    }
+}
+
 TEST(ListRowLayout, TheFirstEmptyCellEndsTheRow)
 {
     RowFixture gap({"AB", "", "EF"});
