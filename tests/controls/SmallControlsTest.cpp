@@ -139,23 +139,31 @@ class MenuTest : public HostWindowTest {
 protected:
     // Runs track (which tracks a menu over the host) while a timer step
     // reads the popup flag once the menu is up and then ends the menu.
-    // Returns the flag as the step saw it.
+    // Returns the flag as the step saw it. Other test programs share the
+    // display, and one of their windows taking the activation ends a menu at
+    // once: such a run is tried again.
     BOOL FlagWhileTracking(const std::function<void(int x, int y)>& track)
     {
-        ::SetForegroundWindow(host.Handle());
-        BOOL bDuring = FALSE;
-        StepScript script("menu flag");
-        script.Step("the menu is up", StepScript::PopupMenuShown(), [&]() {
-            bDuring = CKivMenu::IsPopupActive();
-            ::EndMenu();
-        });
-        script.Start();
-        RECT rc;
-        ::GetWindowRect(host.Handle(), &rc);
-        track(rc.left + 60, rc.top + 60);
-        script.Stop();
-        EXPECT_FALSE(script.Failed()) << script.Failure();
-        return bDuring;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ::SetForegroundWindow(host.Handle());
+            BOOL bDuring = FALSE;
+            StepScript script("menu flag");
+            script.Step("the menu is up", StepScript::PopupMenuShown(), [&]() {
+                bDuring = CKivMenu::IsPopupActive();
+                ::EndMenu();
+            });
+            script.Start();
+            RECT rc;
+            ::GetWindowRect(host.Handle(), &rc);
+            track(rc.left + 60, rc.top + 60);
+            script.Stop();
+            EXPECT_FALSE(CKivMenu::IsPopupActive());
+            if (script.Finished())
+                return bDuring;
+            EXPECT_FALSE(script.Failed()) << script.Failure();
+        }
+        ADD_FAILURE() << "the menu never stayed up";
+        return FALSE;
     }
 };
 
