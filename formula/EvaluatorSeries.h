@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "formula/CalcContext.h"
 #include "formula/Evaluator.h"
 #include "formula/SeriesValue.h"
@@ -92,7 +94,8 @@ struct SeriesOperand {
 
 // --- the element-wise rules -------------------------------------------------------------------
 //
-// A rule combines two values that both have one. kLogical: single numbers
+// A rule combines two values that both have one (Apply, and Apply2 on two
+// pairs at once where the processor has the operation: the same results). kLogical: single numbers
 // without value answer 0.0 instead of no value (comparisons and logic).
 // kDivide: a zero right operand leaves the element without value.
 
@@ -101,50 +104,62 @@ namespace series_rules {
 struct Add {
     static constexpr bool kLogical = false, kDivide = false;
     static double Apply(double a, double b) noexcept { return a + b; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_add_pd(a, b); }
 };
 struct Subtract {
     static constexpr bool kLogical = false, kDivide = false;
     static double Apply(double a, double b) noexcept { return a - b; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_sub_pd(a, b); }
 };
 struct Multiply {
     static constexpr bool kLogical = false, kDivide = false;
     static double Apply(double a, double b) noexcept { return a * b; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_mul_pd(a, b); }
 };
 struct Divide {
     static constexpr bool kLogical = false, kDivide = true;
     static double Apply(double a, double b) noexcept { return a / b; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_div_pd(a, b); }
 };
 struct Less {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return a < b ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_cmplt_pd(a, b), _mm_set1_pd(1.0)); }
 };
 struct Greater {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return a > b ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_cmpgt_pd(a, b), _mm_set1_pd(1.0)); }
 };
 struct Equal {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return a == b ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_cmpeq_pd(a, b), _mm_set1_pd(1.0)); }
 };
 struct GreaterEqual {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return a >= b ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_cmpge_pd(a, b), _mm_set1_pd(1.0)); }
 };
 struct LessEqual {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return a <= b ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_cmple_pd(a, b), _mm_set1_pd(1.0)); }
 };
 struct NotEqual {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return a != b ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_cmpneq_pd(a, b), _mm_set1_pd(1.0)); }
 };
 struct Or {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return (a != 0.0 || b != 0.0) ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_or_pd(_mm_cmpneq_pd(a, _mm_setzero_pd()), _mm_cmpneq_pd(b, _mm_setzero_pd())), _mm_set1_pd(1.0)); }
 };
 struct And {
     static constexpr bool kLogical = true, kDivide = false;
     static double Apply(double a, double b) noexcept { return (a != 0.0 && b != 0.0) ? 1.0 : 0.0; }
+    static __m128d Apply2(__m128d a, __m128d b) noexcept { return _mm_and_pd(_mm_and_pd(_mm_cmpneq_pd(a, _mm_setzero_pd()), _mm_cmpneq_pd(b, _mm_setzero_pd())), _mm_set1_pd(1.0)); }
 };
 struct Power {
     static constexpr bool kLogical = false, kDivide = false;
@@ -203,16 +218,19 @@ struct SeriesIn {
     const SeriesValue* p;
     static constexpr bool kAlwaysValid = false;
     double operator[](int i) const noexcept { return p[i].value; }
+    __m128d Load2(int i) const noexcept { return _mm_loadh_pd(_mm_load_sd(&p[i].value), &p[i + 1].value); }
 };
 struct ArrayIn {
     const double* p;
     static constexpr bool kAlwaysValid = false;
     double operator[](int i) const noexcept { return p[i]; }
+    __m128d Load2(int i) const noexcept { return _mm_loadu_pd(p + i); }
 };
 struct NumberIn {
     double v;  // has a value (and is no zero divisor)
     static constexpr bool kAlwaysValid = true;
     double operator[](int) const noexcept { return v; }
+    __m128d Load2(int) const noexcept { return _mm_set1_pd(v); }
 };
 
 // Outputs: the elements of a series (value written, attachment null), or a
@@ -224,11 +242,20 @@ struct SeriesOut {
         p[i].value = v;
         p[i].attachment = nullptr;
     }
+    void Set2(int i, __m128d v) const noexcept
+    {
+        _mm_storel_pd(&p[i].value, v);
+        _mm_storeh_pd(&p[i + 1].value, v);
+        p[i].attachment = nullptr;
+        p[i + 1].attachment = nullptr;
+    }
 };
 struct ArrayOut {
     double* p;
     void Set(int i, double v) const noexcept { p[i] = v; }
+    void Set2(int i, __m128d v) const noexcept { _mm_storeu_pd(p + i, v); }
 };
+
 
 // out[i] = rule(a[i], b[i]) where both have a value (and b[i] is no zero
 // divisor for a dividing rule), else no-data; one pass, each element
@@ -237,7 +264,25 @@ template <class Rule, class A, class B, class Out>
 inline void Combine(Out out, A a, B b, int n) noexcept
 {
     constexpr double ND = kNoData;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    if constexpr (requires { Rule::Apply2(_mm_setzero_pd(), _mm_setzero_pd()); }) {
+        const __m128d nd = _mm_set1_pd(ND);
+        const __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (; i + 2 <= n; i += 2) {
+            const __m128d x = a.Load2(i);
+            const __m128d y = b.Load2(i);
+            __m128d ok = all;
+            if constexpr (!A::kAlwaysValid)
+                ok = _mm_and_pd(ok, _mm_cmpneq_pd(x, nd));
+            if constexpr (!B::kAlwaysValid)
+                ok = _mm_and_pd(ok, _mm_cmpneq_pd(y, nd));
+            if constexpr (Rule::kDivide && !B::kAlwaysValid)
+                ok = _mm_and_pd(ok, _mm_cmpneq_pd(y, _mm_setzero_pd()));
+            const __m128d r = Rule::Apply2(x, y);
+            out.Set2(i, _mm_or_pd(_mm_and_pd(ok, r), _mm_andnot_pd(ok, nd)));
+        }
+    }
+    for (; i < n; ++i) {
         const double x = a[i];
         const double y = b[i];
         // Tested without branches: the rule is computed either way (no

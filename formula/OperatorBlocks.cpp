@@ -27,7 +27,7 @@ namespace {
 namespace rules = series_rules;
 using namespace series_loops;
 
-constexpr int kBlock = 1024;
+constexpr int kBlock = 256;
 constexpr int kMaxItems = 64;
 constexpr int kMaxLeaves = 24;
 // Leaves that may hold a series of their own (a call with arguments, a

@@ -142,7 +142,13 @@ void RunCase(const char* text, Element element, long elements, long repeats, Tot
         return;
     }
 
-    // The tree: a whole-series evaluation into a fresh context each time.
+    // The tree: a whole-series evaluation into a fresh context each time,
+    // after one that makes the series the others reuse (as the hand loop's
+    // array is made before it is timed).
+    {
+        CalcContext warm(0);
+        pLine->CalcNode(pLine->GetRoot(), &warm);
+    }
     const auto t0 = std::chrono::steady_clock::now();
     for (long r = 0; r < repeats; ++r) {
         CalcContext context(0);
