@@ -2,6 +2,7 @@
 
 #include "framework/win/App.h"
 #include "framework/win/Gdi.h"
+#include "shell/win/DataTip.h"
 #include "shell/win/GlobalDrawData.h"
 
 IMPLEMENT_DYNAMIC(CKivShadeButton, CButton)
@@ -134,6 +135,11 @@ BOOL CKivShadeButton::OnEraseBkgnd(CDC*)
 
 void CKivShadeButton::OnMouseMove(UINT nFlags, CPoint point)
 {
+    POINT ptCursor = point;
+    ::ClientToScreen(m_hWnd, &ptCursor);
+    OpenDataTip(ptCursor.x, ptCursor.y, "", m_strTipText, TIP_FROM_FILE, this, FALSE);
+    if (!m_hWnd)
+        return;  // the tip's owner took the button down
     if (m_bPressing && ::GetCapture() == m_hWnd) {
         BOOL bOver = CursorOverButton();
         if (bOver != IsPushed())
