@@ -3,24 +3,31 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <vector>
 
 #include "HostTestSupport.h"
 #include "formula/Allocators.h"
 #include "formula/Expression.h"
-#include "formula/FunExpresion.h"
+#include "builtins/BuiltinTable.h"
 #include "host/HostAllocator.h"
 #include "shell/HostHandshake.h"
 #include "tests/formula/ExprTestSupport.h"
 
 namespace {
 
-std::vector<CExprNameMap*> g_registeredInto;
-
-void RegisterOneBuiltin(CExprNameMap* pMap)
+// The map holds the whole built-in table.
+void ExpectBuiltins(const CExprNameMap* pMap)
 {
-    g_registeredInto.push_back(pMap);
-    pMap->SetAt("ABS", new CFunExpresion(1, "ABS", 1, nullptr));
+    EXPECT_EQ(pMap->GetCount(), kBuiltinFunctionCount);
+    CObject* pValue = nullptr;
+    EXPECT_TRUE(pMap->Lookup("ABS", pValue));
+    EXPECT_TRUE(pMap->Lookup("CLOSE", pValue));
+}
+
+// A formula compiled with the shared maps, as the editor compiles one.
+void ExpectABuiltinCallCompiles()
+{
+    CExpression formula(GetSharedExprMap(), GetSharedVarMap(), GetSharedFuncMap());
+    EXPECT_EQ(formula.Compile("X: ABS(-2) + 1;"), 0);
 }
 
 class HostHandshakeTest : public exprtest::ModuleStateTest {
@@ -29,16 +36,15 @@ protected:
     {
         ModuleStateTest::SetUp();
         ASSERT_TRUE(host.Create());
-        SetBuiltinRegistration(&RegisterOneBuiltin);
+        // The module's own table is registered.
+        SetBuiltinRegistration(nullptr);
         // What the formula manager installs before it attaches.
         SetAllocatorPair(&AllocByKind, &FreeByKind);
-        g_registeredInto.clear();
         ResetHostAllocCounts();
     }
     void TearDown() override
     {
         DetachHost();
-        SetBuiltinRegistration(nullptr);
         SetAllocatorPair(nullptr, nullptr);
         SetHostMainWindow(nullptr);
         SetDataSourceWindow(nullptr);
@@ -58,8 +64,8 @@ protected:
         EXPECT_EQ(GetSharedFuncMap(), &host.FuncMap());
         EXPECT_EQ(GetHostFuncMap(), &host.FuncMap());
         EXPECT_FALSE(HostMapsAreOwn());
-        EXPECT_EQ(g_registeredInto, std::vector<CExprNameMap*>{&host.FuncMap()});
-        EXPECT_EQ(host.FuncMap().GetCount(), 1);
+        ExpectBuiltins(&host.FuncMap());
+        ExpectABuiltinCallCompiles();
         EXPECT_EQ(reinterpret_cast<void*>(GetHostCallback()), reinterpret_cast<void*>(CSampleHost::NotifyProc()));
         EXPECT_EQ(GetHostImageList(), &host.ImageList());
         EXPECT_EQ(GetHostFieldNames(), host.FieldNames().Dictionary());
@@ -78,9 +84,8 @@ protected:
         EXPECT_NE(GetSharedFuncMap(), &host.FuncMap());
         EXPECT_EQ(GetSharedExprMap()->GetCount(), 0);
         EXPECT_EQ(GetSharedVarMap()->GetCount(), 0);
-        EXPECT_EQ(g_registeredInto, std::vector<CExprNameMap*>{GetSharedFuncMap()});
-        CObject* pAbs = nullptr;
-        EXPECT_TRUE(GetSharedFuncMap()->Lookup("ABS", pAbs));
+        ExpectBuiltins(GetSharedFuncMap());
+        ExpectABuiltinCallCompiles();
         EXPECT_EQ(host.FuncMap().GetCount(), 0);
         EXPECT_EQ(GetHostCallback(), nullptr);
         EXPECT_EQ(GetHostImageList(), nullptr);
@@ -123,7 +128,7 @@ TEST_F(HostHandshakeTest, ElevenSlotsLendEverything)
     // Once in the module's life.
     EXPECT_EQ(AttachHost(nullptr), &host.ExprMap());
     EXPECT_EQ(HandshakeRequests(), 1u);
-    EXPECT_EQ(g_registeredInto.size(), 1u);
+    ExpectBuiltins(&host.FuncMap());
 }
 
 TEST_F(HostHandshakeTest, NineOrTenSlotsTakeTheAllocatorsOnlyAsAPair)
@@ -132,7 +137,6 @@ TEST_F(HostHandshakeTest, NineOrTenSlotsTakeTheAllocatorsOnlyAsAPair)
         SCOPED_TRACE(n);
         ASSERT_TRUE(host.SetAnswerSlots(n));
         SetAllocatorPair(&AllocByKind, &FreeByKind);
-        g_registeredInto.clear();
         EXPECT_EQ(AttachHost(host.GetWindow()), &host.ExprMap());
         ExpectHostMaps();
         // Slot 10 is not in the answer.
@@ -155,7 +159,6 @@ TEST_F(HostHandshakeTest, FewerThanNineSlotsOrNoAnswerGiveOwnMaps)
     for (int n : {8, 5, 1, 0}) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(host.SetAnswerSlots(n));
-        g_registeredInto.clear();
         const size_t before = HandshakeRequests();
         EXPECT_NE(AttachHost(host.GetWindow()), nullptr);
         EXPECT_EQ(HandshakeRequests(), before + 1);
@@ -174,7 +177,6 @@ TEST_F(HostHandshakeTest, WithoutAHostWindowNothingIsSent)
     DetachHost();
 
     // A window that is gone answers nothing either.
-    g_registeredInto.clear();
     AttachHost(hWnd);
     ExpectOwnMaps();
     EXPECT_EQ(HandshakeRequests(), 0u);
