@@ -12,6 +12,7 @@
 
 #include "ControlsTestSupport.h"
 #include "framework/core/Cp936.h"
+#include "framework/win/View.h"
 #include "shell/ctlcore/ListCellLayout.h"
 #include "shell/ctlcore/ListCtrlRules.h"
 #include "shell/win/GlobalDrawData.h"
@@ -275,6 +276,55 @@ TEST_F(ListTest, ASelectionReportsTheItemByMode)
     EXPECT_EQ(toHost[0].wParam, 17u);
     EXPECT_EQ(toHost[0].lParam, 0x10003);
     EXPECT_TRUE(panel.Of(kNotify).empty());
+}
+
+// A parent that the framework counts as a view.
+class CRecordingView : public CView {
+public:
+    std::vector<WPARAM> keys;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN) {
+            keys.push_back(wParam);
+            return 0;
+        }
+        return CView::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ListTest, AnEmbeddedListHandsItsKeysAndRightClicksToTheEnclosingWindow)
+{
+    list.SetListType(20);
+    host.Clear();
+    list.SendMessage(WM_KEYDOWN, VK_F5, MAKELPARAM(1, 0x3F));
+    list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(Centre(1, LVIR_LABEL)));
+    std::vector<harness::RecordedMessage> keys = host.Received(WM_KEYDOWN);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].wParam, static_cast<WPARAM>(VK_F5));
+    EXPECT_EQ(keys[0].lParam, MAKELPARAM(1, 0x3F));
+    std::vector<harness::RecordedMessage> ups = host.Received(WM_RBUTTONUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].wParam, 0u);
+    EXPECT_EQ(ups[0].lParam, 0);
+}
+
+TEST_F(HostWindowTest, AViewListForwardsKeysButNotSpaceOrNavigationToItsView)
+{
+    CRecordingView view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, host.Handle(),
+                              reinterpret_cast<HMENU>(5)));
+    CKivListCtrlBase list;
+    RECT rc = {0, 0, 300, 200};
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, rc, &view, 6));
+    list.SetListType(21);
+    for (UINT vk : {static_cast<UINT>(VK_F2), static_cast<UINT>(VK_DOWN), static_cast<UINT>(VK_SPACE),
+                    static_cast<UINT>('X')})
+        list.SendMessage(WM_KEYDOWN, vk, 1);
+    EXPECT_EQ(view.keys, (std::vector<WPARAM>{VK_F2, 'X'}));
+    list.DestroyWindow();
+    view.DestroyWindow();
 }
 
 class DragTest : public ListTest {
