@@ -174,11 +174,9 @@ struct Power {
         static bool InDomain(double v) noexcept { return domain; }   \
         static double Apply(double v) noexcept { return expr; }      \
     };
-FORMULA_SERIES_MAP_RULE(Abs, ((void)v, true), std::fabs(v))
 FORMULA_SERIES_MAP_RULE(Sin, ((void)v, true), std::sin(v))
 FORMULA_SERIES_MAP_RULE(Cos, ((void)v, true), std::cos(v))
 FORMULA_SERIES_MAP_RULE(Exp, ((void)v, true), std::exp(v))
-FORMULA_SERIES_MAP_RULE(Sqrt, !(v < 0.0), std::sqrt(v))
 FORMULA_SERIES_MAP_RULE(Ln, !(v <= 0.0), std::log(v))
 FORMULA_SERIES_MAP_RULE(Tan, ((void)v, true), std::tan(v))
 FORMULA_SERIES_MAP_RULE(Cot, ((void)v, true), 1.0 / std::tan(v))
@@ -186,10 +184,30 @@ FORMULA_SERIES_MAP_RULE(ArcSin, ((void)v, true), std::asin(v))
 FORMULA_SERIES_MAP_RULE(ArcCos, ((void)v, true), std::acos(v))
 FORMULA_SERIES_MAP_RULE(ArcTan, ((void)v, true), std::atan(v))
 #undef FORMULA_SERIES_MAP_RULE
+// With Apply2 and InDomain2 (a mask) on two values at once.
+struct Abs {
+    static constexpr bool kNotRule = false;
+    static bool InDomain(double) noexcept { return true; }
+    static double Apply(double v) noexcept { return std::fabs(v); }
+    static __m128d InDomain2(__m128d) noexcept { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
+    static __m128d Apply2(__m128d v) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+};
+struct Sqrt {
+    static constexpr bool kNotRule = false;
+    static bool InDomain(double v) noexcept { return !(v < 0.0); }
+    static double Apply(double v) noexcept { return std::sqrt(v); }
+    static __m128d InDomain2(__m128d v) noexcept { return _mm_cmpnlt_pd(v, _mm_setzero_pd()); }
+    static __m128d Apply2(__m128d v) noexcept { return _mm_sqrt_pd(v); }
+};
 struct Not {
     static constexpr bool kNotRule = true;
     static bool InDomain(double) noexcept { return true; }
     static double Apply(double v) noexcept { return v == 0.0 ? 1.0 : 0.0; }
+    static __m128d InDomain2(__m128d) noexcept { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
+    static __m128d Apply2(__m128d v) noexcept
+    {
+        return _mm_and_pd(_mm_cmpeq_pd(v, _mm_setzero_pd()), _mm_set1_pd(1.0));
+    }
 };
 
 }  // namespace series_rules
@@ -305,7 +323,18 @@ template <class Rule, class A, class Out>
 inline void Map(Out out, A a, int n) noexcept
 {
     constexpr double ND = kNoData;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    if constexpr (requires { Rule::Apply2(_mm_setzero_pd()); }) {
+        const __m128d nd = _mm_set1_pd(ND);
+        for (; i + 2 <= n; i += 2) {
+            const __m128d x = a.Load2(i);
+            const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(x, nd), Rule::InDomain2(x));
+            // Out of the domain the operation may give NaN: it is not kept.
+            const __m128d r = Rule::Apply2(_mm_and_pd(ok, x));
+            out.Set2(i, _mm_or_pd(_mm_and_pd(ok, r), _mm_andnot_pd(ok, nd)));
+        }
+    }
+    for (; i < n; ++i) {
         const double x = a[i];
         out.Set(i, (x != ND && Rule::InDomain(x)) ? Rule::Apply(x) : ND);
     }

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <xmmintrin.h>
+
 #include "formula/EvaluatorSeries.h"
 #include "formula/Expression.h"
 #include "formula/Operators.h"
@@ -450,12 +452,35 @@ private:
         return pfn;
     }
 
+    // The series read and written, the next block of each asked for ahead
+    // of its use: the program reads them one after the other, a block at a
+    // time, which the processor does not foresee on its own.
+    void Prefetch(int start, int n) const noexcept
+    {
+        const int end = std::min(start + kBlock, n);
+        for (int i = 0; i < m_nStreams && start < end; ++i) {
+            const int last = std::min(end, m_streams[i].count);
+            if (start >= last)
+                continue;
+            const char* p = reinterpret_cast<const char*>(m_streams[i].data + start);
+            const char* q = reinterpret_cast<const char*>(m_streams[i].data + last);
+            for (; p < q; p += 64)
+                _mm_prefetch(p, _MM_HINT_T0);
+        }
+    }
+
     void Run(SeriesValue* result, int n)
     {
         Build(n);
+        for (int i = 0; i < m_nItems; ++i)
+            if (m_items[i].leaf && m_items[i].series)
+                m_streams[m_nStreams++] = {m_items[i].data, m_items[i].count};
+        m_streams[m_nStreams++] = {result, n};
         double* regs = m_registers;
+        Prefetch(0, n);
         for (int start = 0; start < n; start += kBlock) {
             const int len = std::min(kBlock, n - start);
+            Prefetch(start + kBlock, n);
             for (int k = 0; k < m_nProgram; ++k)
                 m_program[k].run(m_program[k], start, len, regs, result);
         }
@@ -474,6 +499,12 @@ private:
     int m_nProgram = 0;
     int m_nPadUsed = 0;
     double m_registers[(kMaxRegisters + kPadRegisters) * kBlock];
+    struct Stream {
+        const SeriesValue* data;
+        int count;
+    };
+    Stream m_streams[kMaxLeaves + 1];
+    int m_nStreams = 0;
 };
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Evaluator benchmark: formulas of arithmetic, comparison, logical and
 // mathematical operators over long series, evaluated by the module's tree
 // evaluator and by a hand-written loop computing the same elements in the
-// same run. Prints the elements per second of both and their ratio, checks
+// same run, in turns (the rates are those of the fastest of up to 50
+// rounds of each). Prints the elements per second of both and their ratio, checks
 // that both computed the same values, and prints the most bytes of series
 // alive during one calculation (allocated through the allocator pair and
 // not yet released, the recycled ones included) beside the bytes of one
 // series.
 //
 //   formula-bench                      5,000 elements (2,000 repeats), then
-//                                      1,000,000 elements (10 repeats)
+//                                      1,000,000 elements (30 repeats)
 //   formula-bench ELEMENTS [REPEATS]   one size (default repeats: 10)
 //
 // The series built-ins lend their input arrays to the evaluator (as the
@@ -149,28 +150,37 @@ void RunCase(const char* text, Element element, long elements, long repeats, Tot
         CalcContext warm(0);
         pLine->CalcNode(pLine->GetRoot(), &warm);
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long r = 0; r < repeats; ++r) {
-        CalcContext context(0);
-        pLine->CalcNode(pLine->GetRoot(), &context);
-    }
-    const double treeSeconds = Seconds(std::chrono::steady_clock::now() - t0);
-
     // The same elements by hand, into one reused array.
     std::vector<double> expected(static_cast<size_t>(elements));
     const SeriesValue* c = g_series[0].data();
     const SeriesValue* o = g_series[1].data();
     const SeriesValue* h = g_series[2].data();
     const SeriesValue* l = g_series[3].data();
-    const auto t1 = std::chrono::steady_clock::now();
-    for (long r = 0; r < repeats; ++r) {
-        double* out = expected.data();
-        for (long i = 0; i < elements; ++i)
-            out[i] = element(c[i].value, o[i].value, h[i].value, l[i].value);
-        volatile double sink = out[r % elements];
-        (void)sink;
+
+    // The repeats in rounds, tree and loop in turn, and the fastest round of
+    // each: the machine's other work falls on both alike and the least on
+    // the best round.
+    const long rounds = std::min(repeats, 50L);
+    const long perRound = repeats / rounds;
+    double treeSeconds = 1e30, loopSeconds = 1e30;
+    for (long round = 0; round < rounds; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (long r = 0; r < perRound; ++r) {
+            CalcContext context(0);
+            pLine->CalcNode(pLine->GetRoot(), &context);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (long r = 0; r < perRound; ++r) {
+            double* out = expected.data();
+            for (long i = 0; i < elements; ++i)
+                out[i] = element(c[i].value, o[i].value, h[i].value, l[i].value);
+            volatile double sink = out[r % elements];
+            (void)sink;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        treeSeconds = std::min(treeSeconds, Seconds(t1 - t0));
+        loopSeconds = std::min(loopSeconds, Seconds(t2 - t1));
     }
-    const double loopSeconds = Seconds(std::chrono::steady_clock::now() - t1);
 
     // One more calculation, from no recycled series: the most series bytes
     // it has alive at once (the lines of the session are not counted).
@@ -185,7 +195,7 @@ void RunCase(const char* text, Element element, long elements, long repeats, Tot
         if (!SameElement(expected[static_cast<size_t>(i)], check.data[i].value))
             ++mismatches;
 
-    const double total = static_cast<double>(elements) * static_cast<double>(repeats);
+    const double total = static_cast<double>(elements) * static_cast<double>(perRound);
     const double treeRate = treeSeconds > 0.0 ? total / treeSeconds / 1e6 : 0.0;
     const double loopRate = loopSeconds > 0.0 ? total / loopSeconds / 1e6 : 0.0;
     const double series = static_cast<double>(SeriesBlockBytes(elements));
@@ -265,7 +275,7 @@ int main(int argc, char** argv)
     } else {
         RunSize(5000, 2000, totals);
         std::printf("\n");
-        RunSize(1000000, 10, totals);
+        RunSize(1000000, 30, totals);
     }
     return totals.failures ? 1 : 0;
 }
