@@ -632,3 +632,86 @@ TEST_F(DialogHelpTest, ScreenshotOfASkinnedDialogWithItsDataTip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogHelpTest, ASkinnedButtonAsksForItsTipWhileTheMouseMovesOverIt)
+{
+    CSkinDialog dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SKIN, host.Handle()));
+    dlg.AnimateShow(SW_SHOW);
+    HWND hNew = dlg.GetDlgItemHandle(IDC_PUSH);
+    RECT rc;
+    ::GetWindowRect(hNew, &rc);
+    POINT ptCursor = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ::SetCursorPos(ptCursor.x, ptCursor.y);
+    POINT ptClient = ptCursor;
+    ::ScreenToClient(hNew, &ptClient);
+    std::string file = Folder() + "Setting\\DialogTip.cfg";
+    short nSavedDelay = g_nTipShowDelay;
+    g_nTipShowDelay = 20;
+
+    // No entry yet: the file gains one with the caption, and nothing shows.
+    ::SendMessageA(hNew, WM_MOUSEMOVE, 0, MAKELPARAM(ptClient.x, ptClient.y));
+    char value[64] = "";
+    ::GetPrivateProfileStringA(dlg.GetHelpKey(), "510", "", value, sizeof(value), file.c_str());
+    EXPECT_STREQ(value, "新建");
+    CZRDataTip* pTip = CZRDataTip::GetTipWindow();
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_FALSE(pTip->IsWaiting());
+
+    // With a text the tip shows beside the resting cursor.
+    ::WritePrivateProfileStringA(dlg.GetHelpKey(), "510", "新建一个公式", file.c_str());
+    pTip->m_nPointX = pTip->m_nPointY = -1000;
+    ::SendMessageA(hNew, WM_MOUSEMOVE, 0, MAKELPARAM(ptClient.x, ptClient.y));
+    EXPECT_TRUE(PumpUntil([&]() { return pTip->IsWindowVisible() != FALSE; }, 3000));
+    EXPECT_STREQ(pTip->m_strText.GetString(), "新建一个公式");
+    EXPECT_STREQ(pTip->m_strTitle.GetString(), "新建");
+    g_nTipShowDelay = nSavedDelay;
+    dlg.DestroyWindow();
+    EXPECT_FALSE(pTip->IsWindowVisible());
+}
+
+// Real input through the system: the thread hooks see it and hide the tip.
+// Other test programs share the display: the dialog stays on top, and the
+// key is one that no window reacts to.
+TEST_F(DialogHelpTest, RealKeyAndClickInputHidesTheTip)
+{
+    CSkinDialog dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SKIN, host.Handle()));
+    dlg.AnimateShow(SW_SHOW);
+    dlg.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    CZRDataTip* pTip = CZRDataTip::GetTipWindow();
+    pTip->ShowTip(700, 700, "", "输入隐藏", 20, 5, nullptr, TIP_ANCHORED | TIP_SHOW_NOW);
+    ASSERT_TRUE(pTip->IsWindowVisible());
+    bool bHidden = false;
+    for (int attempt = 0; attempt < 3 && !bHidden; ++attempt) {
+        dlg.SetForegroundWindow();
+        ::SetFocus(dlg.GetDlgItemHandle(IDC_EDIT));
+        INPUT key[2] = {};
+        key[0].type = key[1].type = INPUT_KEYBOARD;
+        key[0].ki.wVk = key[1].ki.wVk = VK_F24;
+        key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(2, key, sizeof(INPUT));
+        bHidden = PumpUntil([&]() { return !pTip->IsWindowVisible(); }, 2000);
+    }
+    EXPECT_TRUE(bHidden) << "a key hides even a pinned tip";
+
+    // An unpinned anchored tip and a click elsewhere.
+    pTip->m_nPointX = pTip->m_nPointY = -1000;
+    pTip->ShowTip(700, 700, "", "点击隐藏", 20, 5, nullptr, TIP_ANCHORED);
+    ASSERT_TRUE(PumpUntil([&]() { return pTip->IsWindowVisible() != FALSE; }, 3000));
+    RECT rcEdit;
+    ::GetWindowRect(dlg.GetDlgItemHandle(IDC_EDIT), &rcEdit);
+    ::SetCursorPos(rcEdit.left + 5, rcEdit.top + 5);
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, click, sizeof(INPUT));
+    EXPECT_TRUE(PumpUntil([&]() { return !pTip->IsWindowVisible(); }, 3000));
+    dlg.DestroyWindow();
+}
+
+}  // namespace
