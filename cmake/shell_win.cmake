@@ -18,8 +18,9 @@ if(shell_win_test_sources)
   target_compile_options(test_shell_win PRIVATE ${FM_CXX_OPTIONS})
   target_link_libraries(test_shell_win PRIVATE gtest_main shell_win shell_win_resources test_harness)
   add_test(NAME win32.test_shell_win COMMAND test_shell_win --gtest_brief=1)
-  # It moves the one mouse cursor of the display and sends real input:
-  # tests that do the same take the same lock.
+  # It moves the display's one mouse cursor, takes the foreground and sends
+  # real input, which would disturb (and be disturbed by) the window tests of
+  # other programs on the same display: it runs alone.
   set_tests_properties(win32.test_shell_win PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
-                       RESOURCE_LOCK desktop_input)
+                       RUN_SERIAL TRUE)
 endif()
