@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formula/CompileError.h"
+#include "formula/EvaluatorSeries.h"
 #include "formula/Expression.h"
 #include "formula/FormulaText.h"
 #include "formula/FunExpresion.h"
@@ -77,12 +78,14 @@ CExpValue* AsFormulaValue(CObject* pObject)
     return pValue->IsConditionValue() ? nullptr : pValue;
 }
 
-// The target leaf of that name (normalised, as the variable map keys it)
-// along the left children of a list statement.
-bool ListDefinesName(const CExprNode* pNode, const CString& name)
+// Whether a target leaf along the left children of a list statement names
+// (normalised, as the variable map keys it) that value. Looked up by the
+// leaf's name rather than by the value's, which would walk the whole map.
+bool ListDefinesValue(const CExprNode* pNode, const CExprNameMap* pMap, const CObject* pValue)
 {
     for (; pNode; pNode = pNode->m_pLeft) {
-        if (pNode->HasText() && NormaliseFormulaText(pNode->GetText()) == name)
+        CObject* pFound = nullptr;
+        if (pNode->HasText() && pMap->Lookup(NormaliseFormulaText(pNode->GetText()), pFound) && pFound == pValue)
             return true;
     }
     return false;
@@ -403,7 +406,7 @@ double OpList(CExprNode* pNode, CalcContext* pContext, CExpression* pFormula, do
             if (pLast->GetFlags() & kValueUnnamed) {
                 const CExpression* pLine = pLast->GetFormula();
                 AttachLineAttributes(pLast, pLine ? pLine->GetRoot() : nullptr, pContext);
-            } else if (ListDefinesName(pNode, pVariables->FindName(pLast))) {
+            } else if (ListDefinesValue(pNode, pVariables, pLast)) {
                 AttachLineAttributes(pLast, pNode, pContext);
             }
         }
@@ -520,6 +523,19 @@ int CalcRangeOf(CExpression* pFormula, OutputLine** ppLine, int nStart, int nEnd
     if (pCache) {
         pCache->m_nStart = 0;
         pCache->m_nEnd = nCount;
+    }
+    // A result series of the evaluator's own, made by the current pair, is
+    // what AllocData and the copy would make: the line takes it as it is.
+    SeriesValue* pOwn = nullptr;
+    int nOwn = 0;
+    if (TakeRecyclableSeries(&context, &pOwn, &nOwn)) {
+        pLine->ReleaseData();
+        pLine->data = pOwn;
+        pLine->count = nOwn;
+        for (int i = 0; pCaller && pCaller->data && i < nOwn && i < pCaller->count; ++i)
+            if (!IsNoData(pOwn[i].value))
+                pCaller->data[i] = pOwn[i];
+        return 1;
     }
     pLine->AllocData(nCount, pLine->count);
     for (int i = 0; i < nCount; ++i) {

@@ -1,5 +1,7 @@
 #include "tools/formula-calc/CalcEngine.h"
 
+#include <unordered_map>
+
 #include "formula/Allocators.h"
 #include "formula/CompileError.h"
 #include "formula/Evaluator.h"
@@ -93,17 +95,25 @@ int FormulaSession::Compile(const std::string& text)
     }
 
     if (const CExprNameMap* pMap = m_pFormula->GetVariableMap()) {
+        // The name of every value, from one walk of the map (a lookup per
+        // value would walk it once for each).
+        std::unordered_map<const CObject*, CString> names;
+        for (POSITION pos = pMap->GetStartPosition(); pos;) {
+            CString key;
+            CObject* pStored = nullptr;
+            pMap->GetNextAssoc(pos, key, pStored);
+            names.emplace(pStored, key);
+        }
         for (INT_PTR i = 0; i < pMap->GetOrderCount(); ++i) {
             CObject* pObject = pMap->GetOrderAt(i);
             if (!pObject || !pObject->IsKindOf(RUNTIME_CLASS(CExpValue)))
                 continue;
             auto* pValue = static_cast<CExpValue*>(pObject);
-            const CString name = pMap->FindName(pValue);
-            // The order may keep values that have left the map; the
-            // unnamed line is the one value stored under the empty name.
-            CObject* pStored = nullptr;
-            if (!pMap->Lookup(name, pStored) || pStored != pValue)
+            // The order may keep values that have left the map.
+            const auto found = names.find(pValue);
+            if (found == names.end())
                 continue;
+            const CString& name = found->second;
             auto entry = std::make_unique<Entry>();
             entry->value = pValue;
             entry->name.assign(name.GetString(), static_cast<size_t>(name.GetLength()));
