@@ -1,7 +1,9 @@
 #include "builtins/BuiltinCall.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "formula/EvaluatorSeries.h"
 #include "formula/Expression.h"
 
 namespace {
@@ -121,6 +123,89 @@ bool BuiltinCall::DataAndPeriod(int iData, int iPeriod, const BuiltinArg*& rData
         return true;
     }
     return false;
+}
+
+const SeriesValue* BuiltinCall::SeriesOf(int i, int n)
+{
+    const BuiltinArg& arg = Evaluate(i);
+    if (!arg.IsSeries())
+        return nullptr;
+    if (arg.count >= n)
+        return arg.data;
+    std::vector<SeriesValue>& padded = m_padded[i];
+    padded.assign(static_cast<size_t>(n), SeriesValue());
+    for (int k = 0; k < arg.count; ++k)
+        padded[static_cast<size_t>(k)].value = arg.data[k].value;
+    return padded.data();
+}
+
+bool BuiltinCall::SingleSeries(const SeriesValue*& rData, int& rCount, bool bRequireBars)
+{
+    if (!CheckArgs())
+        return false;
+    if (!RequireSource(bRequireBars) || !HasArgNodes(1)) {
+        ReturnNoData();
+        return false;
+    }
+    const BuiltinArg& x = Evaluate(0);
+    if (!x.IsSeries()) {
+        ReturnNoData();
+        return false;
+    }
+    rData = x.data;
+    rCount = x.count;
+    return true;
+}
+
+bool BuiltinCall::SeriesWithPeriod(SeriesPeriod& rArgs)
+{
+    if (!CheckArgs())
+        return false;
+    if (!RequireSource(true) || !HasArgNodes(2)) {
+        ReturnNoData();
+        return false;
+    }
+    const BuiltinArg* pData = nullptr;
+    const BuiltinArg* pPeriod = nullptr;
+    if (!DataAndPeriod(0, 1, pData, pPeriod)) {
+        ReturnNoData();
+        return false;
+    }
+    const int n = LongestSeries();
+    rArgs.n = n;
+    if (pPeriod->IsSeries()) {
+        rArgs.x = SeriesOf(0, n);
+        rArgs.period = SeriesOf(1, n);
+        return true;
+    }
+    rArgs.x = pData->data;
+    rArgs.period = nullptr;
+    rArgs.number = pPeriod->number;
+    if (IsNoData(rArgs.number)) {
+        // As a per-bar period without value on every bar.
+        ReturnEmptySeries(n);
+        return false;
+    }
+    return true;
+}
+
+SeriesValue* BuiltinCall::BeginOutput(int n, int64_t nEmpty)
+{
+    if (!m_pContext || n < 1)
+        return nullptr;
+    SeriesValue* out = AcquireSeries(m_pContext, n);
+    if (!out)
+        return nullptr;
+    const int lead = nEmpty <= 0 ? 0 : (nEmpty >= n ? n : static_cast<int>(nEmpty));
+    for (int i = 0; i < lead; ++i)
+        out[i].value = kNoData;
+    return out;
+}
+
+SeriesValue* BuiltinCall::ReturnEmptySeries(int n)
+{
+    BeginOutput(n, n);
+    return ReturnSeries();
 }
 
 CZRDataSource* BuiltinCall::Source() const noexcept

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "formula/CalcContext.h"
 #include "formula/Evaluator.h"
@@ -69,6 +70,55 @@ struct BuiltinArg {
             return number;
         return (i >= 0 && i < count) ? data[i].value : kNoData;
     }
+};
+
+// Whether an element value is a value (not the no-data marker).
+inline bool HasData(double v) noexcept
+{
+    return v != kNoData;
+}
+
+// The sum of the elements of x[j..i] that have a value, and their number
+// in rValid; a window with j below 0 (its bars are not there yet) is empty.
+inline double WindowSum(const SeriesValue* x, int64_t j, int64_t i, int& rValid) noexcept
+{
+    double sum = 0.0;
+    int valid = 0;
+    for (int64_t m = j < 0 ? i + 1 : j; m <= i; ++m) {
+        const double v = x[m].value;
+        const bool has = HasData(v);
+        sum += has ? v : 0.0;
+        valid += has;
+    }
+    rValid = valid;
+    return sum;
+}
+
+// The window of a number period P of MA, SUM and COUNT: a P of 1 or less
+// (NaN too) counts as 1. The first bar with a window is the first valid
+// index f plus P - 1, truncated; bar i's window runs from i - (P - 1),
+// truncated, to i (P elements for a whole P).
+struct NumberWindow {
+    double period;
+    double h;  // P - 1
+
+    explicit NumberWindow(double p) noexcept : period(p > 1.0 ? p : 1.0), h(period - 1.0) {}
+    int64_t FirstBar(int f) const noexcept { return TruncateToInt(static_cast<double>(f) + h); }
+    int64_t Start(int64_t i) const noexcept { return TruncateToInt(static_cast<double>(i) - h); }
+};
+
+// What a routine of a data series and a period works on, by position
+// (MA(5, C) computes as MA(C, 5)): with two series the second is the period
+// of each bar; with one series the other argument's number is the period.
+// Both series are n elements long (a shorter one reads as no-data past its
+// end).
+struct SeriesPeriod {
+    const SeriesValue* x = nullptr;       // the data
+    const SeriesValue* period = nullptr;  // the per-bar period; null for a number period
+    double number = 0.0;                  // the number period (has a value)
+    int n = 0;
+
+    bool PerBar() const noexcept { return period != nullptr; }
 };
 
 // The number of bars of a data source (the host's bar count of its last
@@ -125,6 +175,28 @@ public:
     // False (nothing set) when neither produced a series.
     bool DataAndPeriod(int iData, int iPeriod, const BuiltinArg*& rData, const BuiltinArg*& rPeriod);
 
+    // --- the common rules of the series built-ins ---
+    // Argument i's series as n elements (n at least its count): its own
+    // elements, or a copy whose elements past its end have no value. Null
+    // when the argument produced no series.
+    const SeriesValue* SeriesOf(int i, int n);
+    // The one series argument of NOT, BARSCOUNT and their kin: the argument
+    // check, a data source with bars (bRequireBars) or any (else), the node,
+    // a series. False when the routine has no value; the result is then set.
+    bool SingleSeries(const SeriesValue*& rData, int& rCount, bool bRequireBars = true);
+    // The data series and period of a two-argument routine: the argument
+    // check, a data source with bars, both nodes, at least one series. A
+    // number period without value gives a series without values. False when
+    // the routine is done; the result is then set.
+    bool SeriesWithPeriod(SeriesPeriod& rArgs);
+    // The caller's context series of n elements for a routine that writes
+    // every element from nEmpty on itself (values only; the elements before
+    // nEmpty are set to no-data here). The series is recycled between
+    // calculations. Null for n below 1 or when nothing could be allocated.
+    SeriesValue* BeginOutput(int n, int64_t nEmpty);
+    // A series of n elements without any value, as the call's result.
+    SeriesValue* ReturnEmptySeries(int n);
+
     // --- data source ---
     // The call's data source: the context's, else the formula's other-stock
     // source, else the default one (GetCalcDataSource).
@@ -164,6 +236,7 @@ private:
     int m_nEvaluated = 0;  // bit i: argument i was evaluated
     BuiltinArg m_args[kMaxBuiltinArgs];
     CalcContext m_children[kMaxBuiltinArgs];
+    std::vector<SeriesValue> m_padded[kMaxBuiltinArgs];  // SeriesOf of a shorter series
 };
 
 // The body of every routine whose family is not built yet: the call gives
