@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlResourceIds.h"
 #include "ControlsTestSupport.h"
 #include "framework/core/Cp936.h"
 #include "framework/win/View.h"
@@ -99,12 +100,26 @@ protected:
     CKivListCtrlBase list;
 };
 
+TEST_F(ListTest, ItemBlocksGoWithTheWindow)
+{
+    char* p = static_cast<char*>(list.NewItemBlock(32));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[31], 0);
+    ASSERT_NE(list.NewItemBlock(0), nullptr);
+    EXPECT_EQ(list.m_itemBlocks.GetSize(), 2);
+    list.DestroyWindow();
+    EXPECT_EQ(list.m_itemBlocks.GetSize(), 0);
+}
+
 TEST_F(ListTest, ModesChooseImagesAndExtendedStyle)
 {
     EXPECT_EQ(list.GetExtendedStyle(), static_cast<DWORD>(LVS_EX_HEADERDRAGDROP));
     EXPECT_EQ(list.GetBkColor(), g_GlobalDrawData.Group(7).m_clrBack);
     EXPECT_EQ(list.GetTextBkColor(), g_GlobalDrawData.Group(7).m_clrBack);
-    EXPECT_EQ(list.GetImageList(LVSIL_SMALL), nullptr);  // made at creation, not attached
+    // The check images are made at creation (masked with white, as the mode
+    // table has them), not attached.
+    EXPECT_EQ(list.GetImageList(LVSIL_SMALL), nullptr);
+    EXPECT_EQ(::ImageList_GetImageCount(list.m_imageList), 2);
 
     const struct {
         int mode;
@@ -386,6 +401,10 @@ TEST_F(DragTest, ADropOutsideOnBothAxesReportsTheScreenPoint)
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0].point.x, Screen(outside).x);
     EXPECT_EQ(drops[0].point.y, Screen(outside).y);
+    // A drop leaves the outside cursor; a drag that comes to nothing the arrow.
+    EXPECT_EQ(::GetCursor(), ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_DRAG_OUTSIDE)));
+    Drag({{down.x + 30, down.y + 40}});
+    EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW));
 }
 
 TEST_F(DragTest, NoDropInsideOnOneAxisOrAfterEsc)

@@ -261,6 +261,23 @@ TEST_F(TabTest, TheBackgroundIsTheSchemesBaseColour)
     EXPECT_EQ(canvas.Count(RGB(0, 96, 160)), 300 * 60);
 }
 
+TEST_F(TabTest, ScrollingByTheTabArrowsRepaintsTheWholeControl)
+{
+    tabs.UpdateWindow();
+    RECT rc;
+    tabs.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);  // not from a control: no repaint
+    EXPECT_FALSE(::GetUpdateRect(tabs.m_hWnd, &rc, FALSE));
+    HWND hArrows = ::CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD, 0, 0, 20, 20, tabs.m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(hArrows, nullptr);
+    tabs.UpdateWindow();
+    tabs.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(hArrows));
+    ASSERT_TRUE(::GetUpdateRect(tabs.m_hWnd, &rc, FALSE));
+    RECT rcClient;
+    tabs.GetClientRect(&rcClient);
+    EXPECT_TRUE(::EqualRect(&rc, &rcClient));
+    ::DestroyWindow(hArrows);
+}
+
 TEST_F(TabTest, TheVirtualHelpersReachTheControl)
 {
     EXPECT_EQ(tabs.GetOffset(), CPoint(0, 0));
