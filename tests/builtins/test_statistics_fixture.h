@@ -1,7 +1,8 @@
 // The fixture of the statistics and drawing tests: the registered routines
 // over test market fields (C, O, H, L and D, a date series) whose bars a
 // test sets, a data source that has the bars' count, and the calculation of
-// a line as the host makes it, with the attachments of its elements.
+// a line as the host makes it or of a bare expression, with the attachments
+// of the elements.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -188,6 +189,29 @@ protected:
             GetScalarResult(pValue, out.number);
         }
         pValue->GetCalcCache()->Clear();
+        return out;
+    }
+
+    // The expression evaluated over the whole series into a context of its
+    // own: the routine's series as it left it, elements without value too.
+    Line Node(const std::string& expr)
+    {
+        Line out;
+        CExpression f;
+        if (f.Compile(expr.c_str()) != 0) {
+            ADD_FAILURE() << expr << " does not compile";
+            return out;
+        }
+        CalcContext context(0);
+        const double d = f.CalcNode(f.GetRoot(), &context);
+        out.flags = context.flags;
+        if (HoldsSeries(&context)) {
+            out.series = true;
+            for (int k = 0; k < context.count; ++k)
+                out.elements.push_back(ReadElement(context.data[k]));
+        } else {
+            out.number = d;
+        }
         return out;
     }
 
