@@ -12,7 +12,14 @@
 // remembers the allocator pair that made it: it is only handed out again
 // while that pair is installed, and it is always freed through that pair.
 // A context whose series may get attachments (AllocSeries) is never
-// recyclable.
+// recyclable. A few kept series (at most four) stay allocated between
+// calculations; they are freed when a formula is destroyed or by
+// FlushSeriesPool, so a test that counts the pair's blocks counts after
+// its formula has gone.
+//
+// A rule (series_rules) is a struct with Apply and the flags below; a loop
+// over series for a new rule is CombineSeries<Rule> / MapSeries<Rule>, or
+// CombineInto / MapInto with the result made in the context.
 //
 // Typical use in a built-in that combines two arguments element by element:
 //

@@ -22,10 +22,11 @@
 // Nesting is bounded: a tree higher than kMaxNestingDepth, or a text nested
 // deeper than that through brackets, bars, signs, "!" and arguments, is an
 // ordinary compile error (-1011, token: the operator where the limit is
-// reached). So neither the parser nor the evaluator recurses without bound,
-// whatever the text. A formula compiled on demand during a parse (a shared
-// formula met by a trial evaluation) is parsed inside it; such parses nest
-// at most 16 deep, and never for a formula that is being parsed already.
+// reached, as it was written). So neither the parser nor the evaluator
+// recurses without bound, whatever the text. A formula compiled on demand
+// during a parse (a shared formula met by a trial evaluation) is parsed
+// inside it; such parses nest at most 16 deep, and never for a formula that
+// is being parsed already.
 //
 // Errors go to the module-wide compile-error list (CompileError.h); the first
 // one stops the parse, and every level that then misses an operand reports
