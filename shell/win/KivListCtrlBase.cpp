@@ -297,10 +297,23 @@ void CKivListCtrlBase::OnMouseMove(UINT nFlags, CPoint point)
         const int nMark = GetSelectionMark();
         const bool bMarkSelected =
             nMark >= 0 && nMark < GetItemCount() && (GetItemState(nMark, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-        if (listctl::StartsDrag(m_nMode, m_bDragEnabled != FALSE, (nFlags & MK_LBUTTON) != 0, bMarkSelected))
+        if (listctl::StartsDrag(m_nMode, m_bDragEnabled != FALSE, (nFlags & MK_LBUTTON) != 0, bMarkSelected)) {
+            HWND hSelf = m_hWnd;
             DragTrack(nFlags, point);
+            if (!::IsWindow(hSelf))
+                return;  // the list went while it tracked: no default processing
+        }
     }
     Default();
+}
+
+void CKivListCtrlBase::OnCaptureChanged(HWND hWndNewCapture)
+{
+    // The tracking loop waits for a message: wake it so that it sees the
+    // capture is gone.
+    if (m_bTracking)
+        PostMessage(WM_NULL);
+    CListCtrl::OnCaptureChanged(hWndNewCapture);
 }
 
 BOOL CKivListCtrlBase::DragTrack(UINT, CPoint point)
@@ -323,8 +336,10 @@ BOOL CKivListCtrlBase::DragTrack(UINT, CPoint point)
             bCancelled = true;
             break;
         }
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
+        const BOOL bGot = ::GetMessageA(&msg, nullptr, 0, 0);
+        if (bGot <= 0) {
+            if (bGot == 0)
+                ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
             bCancelled = true;
             break;
         }

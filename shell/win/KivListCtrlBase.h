@@ -56,6 +56,7 @@ protected:
     void OnRButtonDown(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnCaptureChanged(HWND hWndNewCapture) override;
     BOOL OnReflectedNotify(NMHDR* pNMHDR, LRESULT* pResult) override;
 
 private:

@@ -19,6 +19,7 @@
 #include "shell/win/GlobalDrawData.h"
 #include "shell/win/KivListCtrlBase.h"
 #include "tests/harness/Screenshot.h"
+#include "tests/harness/StepScript.h"
 #include "tests/shell_win/ShellWinTestSupport.h"
 
 namespace {
@@ -429,6 +430,24 @@ TEST_F(DragTest, NoDropInsideOnOneAxisOrAfterEsc)
     panel.Clear();
     Drag({Outside(40, 30)}, WM_RBUTTONDOWN);  // the right button ends it like a release
     EXPECT_EQ(Reports(1).size(), 1u);
+}
+
+TEST_F(DragTest, ALostCaptureEndsTrackingWithoutADrop)
+{
+    Select(0);
+    down = Centre(0, LVIR_LABEL);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(down));
+    Select(0);
+    list.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Outside(40, 30)));
+    harness::StepScript script("capture thief");
+    script.Step("tracking", [&]() { return !Reports(0).empty(); }, [&]() { ::SetCapture(panel.m_hWnd); });
+    script.Start();
+    list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At({down.x + 1, down.y}));
+    script.Stop();
+    ::ReleaseCapture();
+    ASSERT_TRUE(script.Finished()) << script.Failure();
+    EXPECT_FALSE(Reports(0).empty());
+    EXPECT_TRUE(Reports(1).empty());
 }
 
 TEST_F(DragTest, OtherModesTrackWithoutReportsAndSomeDoNotDragAtAll)
