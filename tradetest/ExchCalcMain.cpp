@@ -20,6 +20,11 @@
 CExchCalcLock ExchCalcLock;
 CExchCalcMain* ExchCurrentEngine = nullptr;
 
+#ifndef _WIN32
+CImageList* CreateExchImages() { return nullptr; }
+void DestroyExchImages(CImageList*) noexcept {}
+#endif
+
 namespace {
 
 constexpr DWORD kLockWait = 3000;
@@ -101,6 +106,20 @@ bool WriteFileSafely(const CString& path, F&& write)
 
 }  // namespace
 
+CString ExchFailureText(int code)
+{
+    switch (code) {
+    case 1: return CString("计算失败:未知的原因!");
+    case 100: return CString("计算失败:没有用于计算的数据!");
+    case 101: return CString("计算失败:传入无效的参数!");
+    case 102: return CString("计算失败:没有指定公式或公式不正确!");
+    case 103: return CString("计算失败:单支股票的计算不成功!");
+    case 104: return CString("计算失败:系统内存不足或其它内存错误!");
+    case 105: return CString("计算失败:对各股票评测结果的统计不成功!");
+    default: return CString();
+    }
+}
+
 // --- lock ---
 
 int CExchCalcLock::SetState(int v)
@@ -156,6 +175,7 @@ CExchCalcMain::CExchCalcMain()
     ExchCurrentEngine = this;
     m_acceptBlocks = 1;
     m_paramValues.m_id = 0;
+    m_images = CreateExchImages();
     ReadSetting();
 }
 
@@ -171,6 +191,8 @@ CExchCalcMain::~CExchCalcMain()
     } catch (...) {
     }
     ClearData();
+    DestroyExchImages(m_images);
+    m_images = nullptr;
 }
 
 // --- blocks ---

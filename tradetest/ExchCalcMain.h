@@ -21,6 +21,8 @@
 
 class CArchive;
 class CExpression;
+class CImageList;
+class CListCtrl;
 class CExprNameMap;
 struct BarRecord;
 struct StockCode;
@@ -34,6 +36,15 @@ enum : int {
     kExchStatsFailed = 105,
     kExchStopped = 106,
 };
+
+// The test sheet's text for a failure code; empty for codes it does not
+// name (the user's stop, 106, among them).
+CString ExchFailureText(int code);
+
+// The result lists' image list (bitmap 7121, 16 pixels, growing by 2, white
+// as mask): null outside Windows or when it cannot be made.
+CImageList* CreateExchImages();
+void DestroyExchImages(CImageList* pImages) noexcept;
 
 // Calculation states.
 enum : int { kCalcIdle = -1, kCalcPending = 0, kCalcRunning = 1 };
@@ -205,6 +216,12 @@ public:
     int SaveResult(HWND hParent);
     // The result file to a given path (what SaveResult writes after asking).
     int WriteResultFile(LPCSTR lpszPath);
+#ifdef _WIN32
+    // The result list's columns; the engine's images unless others are given.
+    BOOL SetupResultList(CListCtrl* pList, CImageList* pImages = nullptr);
+    // One row per result; 0 (nothing added) while a calculation runs.
+    int FillResultList(CListCtrl* pList);
+#endif
 
     // --- trading rules (worker) ---
     int IsBuy(const ExchStock& s, int j) const;
@@ -247,6 +264,8 @@ public:
     UINT m_priceUnit = 0;
     int32_t m_priceDivisor = 1;
     CMapStringToString m_held;
+    // The result lists' images (bitmap 7121); none outside Windows.
+    CImageList* m_images = nullptr;
 
 private:
     struct RunBuffers;

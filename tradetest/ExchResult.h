@@ -12,6 +12,8 @@
 #include "tradetest/ExchSettings.h"
 
 class CExpression;
+class CImageList;
+class CListCtrl;
 
 // Trade types.
 enum : int16_t {
@@ -38,6 +40,10 @@ struct CExchTrade {
     bool IsBuy() const noexcept { return m_type == kTradeBuy; }
     // "买入", "平仓", "卖出", "止损", "止赢", "回落", "横盘" or "其它".
     CString GetTypeText() const;
+#ifdef _WIN32
+    // Appends the trade's row: image 1 for a buy, the date as item data.
+    int AddRow(CListCtrl* pList, LPCSTR stockName) const;
+#endif
 };
 
 // The 8-byte stock key, as the host's records hold it (market word, then
@@ -103,6 +109,13 @@ public:
     int GetCount() const noexcept { return static_cast<int>(m_records.GetSize()); }
     CExchStockResult* GetAt(int i) const noexcept;
     CExchStockResult* GetLast() const noexcept { return GetAt(GetCount() - 1); }
+#ifdef _WIN32
+    // The trade list's columns; the small images pImages (or none).
+    static BOOL SetupList(CListCtrl* pList, CImageList* pImages);
+    // The trades of one stock in their order, or for an index outside the
+    // array those of every stock sorted by date.
+    void FillTradeList(CListCtrl* pList, int stockIndex) const;
+#endif
 
     CPtrArray m_records;  // owned
 };
@@ -182,6 +195,11 @@ public:
     int Finish(int singleStock);
     int GetBlockCount() const noexcept { return static_cast<int>(m_blocks.GetSize()); }
     CExchStatBlock* GetBlock(int i) const noexcept;
+#ifdef _WIN32
+    static BOOL SetupList(CListCtrl* pList, CImageList* pImages);
+    // The summary row ("全市场"), then one row per stock.
+    void FillList(CListCtrl* pList) const;
+#endif
 
     CExchStatBlock m_summary;
     CPtrArray m_blocks;  // owned per-stock blocks, in record order

@@ -20,6 +20,7 @@ LRESULT SendToHost(void*, UINT nCode, LPARAM lParam)
     return SeamSendMessage(GetHostMainWindow(), s_message, nCode, lParam);
 }
 
+#ifndef _WIN32
 std::timed_mutex& ProcessMutex()
 {
     static std::timed_mutex s_mutex;
@@ -32,6 +33,7 @@ BOOL MutexAcquire(void*, DWORD nMillis)
 void MutexRelease(void*) { ProcessMutex().unlock(); }
 
 void SleepWait(void*, DWORD nMillis) { std::this_thread::sleep_for(std::chrono::milliseconds(nMillis)); }
+#endif
 
 // The calculation runs to its end inside Start; the handle only says that a
 // worker was made.
@@ -50,7 +52,9 @@ LRESULT SystemSend(void*, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     return SeamSendMessage(hWnd, nMsg, wParam, lParam);
 }
 
+#ifndef _WIN32
 BOOL NoResultFile(void*, HWND, CString&) { return FALSE; }
+#endif
 
 void RunLog(void*, LPCSTR lpszLine) { WriteRunLog(CString(lpszLine)); }
 CString SettingPath(void*) { return GetDataPath(kDataSetting) + "exchsetting.cfg"; }
@@ -62,11 +66,21 @@ T& Slot(const T& initial)
     return s_slot;
 }
 ExchHostSeam& HostSlot() { return Slot(ExchHostSeam{nullptr, &HostWindowExists, &SendToHost}); }
+#ifdef _WIN32
+ExchLockSeam& LockSlot() { return Slot(GetWin32ExchLockSeam()); }
+ExchClockSeam& ClockSlot() { return Slot(GetWin32ExchClockSeam()); }
+ExchWorkerSeam& WorkerSlot() { return Slot(GetWin32ExchWorkerSeam()); }
+#else
 ExchLockSeam& LockSlot() { return Slot(ExchLockSeam{nullptr, &MutexAcquire, &MutexRelease}); }
 ExchClockSeam& ClockSlot() { return Slot(ExchClockSeam{nullptr, &SleepWait}); }
-ExchWorkerSeam& WorkerSlot() { return Slot(ExchWorkerSeam{nullptr, &InlineStart, &InlineWaitEnd, &InlineClose, nullptr}); }
+ExchWorkerSeam& WorkerSlot() { return Slot(GetInlineExchWorkerSeam()); }
+#endif
 ExchNotifySeam& NotifySlot() { return Slot(ExchNotifySeam{nullptr, &SystemIsWindow, &SystemSend}); }
+#ifdef _WIN32
+ExchFileSeam& FileSlot() { return Slot(GetWin32ExchFileSeam()); }
+#else
 ExchFileSeam& FileSlot() { return Slot(ExchFileSeam{nullptr, &NoResultFile}); }
+#endif
 ExchServiceSeam& ServiceSlot() { return Slot(ExchServiceSeam{nullptr, &RunLog, &SettingPath}); }
 
 template <class T>
@@ -85,6 +99,10 @@ ExchLockSeam SetExchLockSeam(const ExchLockSeam& seam) noexcept { return Swap(Lo
 const ExchLockSeam& GetExchLockSeam() noexcept { return LockSlot(); }
 ExchClockSeam SetExchClockSeam(const ExchClockSeam& seam) noexcept { return Swap(ClockSlot(), seam); }
 const ExchClockSeam& GetExchClockSeam() noexcept { return ClockSlot(); }
+ExchWorkerSeam GetInlineExchWorkerSeam() noexcept
+{
+    return ExchWorkerSeam{nullptr, &InlineStart, &InlineWaitEnd, &InlineClose, nullptr};
+}
 ExchWorkerSeam SetExchWorkerSeam(const ExchWorkerSeam& seam) noexcept { return Swap(WorkerSlot(), seam); }
 const ExchWorkerSeam& GetExchWorkerSeam() noexcept { return WorkerSlot(); }
 ExchNotifySeam SetExchNotifySeam(const ExchNotifySeam& seam) noexcept { return Swap(NotifySlot(), seam); }

@@ -6,10 +6,12 @@
 //
 // The defaults: "Compile Data" to the host main window through the formula
 // core's system seam (natively no window exists, so every request gets its
-// "without host window" answer), a process mutex, a plain sleep, the
-// calculation run on the calling thread, the notification through the
-// system seam, no result file (the save is cancelled), the module's run log
-// and "exchsetting.cfg" in the Setting folder.
+// "without host window" answer); natively a process mutex, a plain sleep and
+// the calculation on the calling thread, under Windows an unnamed mutex,
+// waits that answer sent messages and a worker thread; the notification
+// through the system seam; no result file natively (the save is cancelled),
+// the save dialog under Windows; the module's run log and "exchsetting.cfg"
+// in the Setting folder.
 #pragma once
 
 #include "framework/core/CString.h"
@@ -61,6 +63,9 @@ struct ExchWorkerSeam {
     BOOL (*pfnInSentMessage)(void* context);
 };
 ExchWorkerSeam SetExchWorkerSeam(const ExchWorkerSeam& seam) noexcept;
+// The calculation on the calling thread (the native default; tools and
+// tests that want the whole run inside StartCalc install it).
+ExchWorkerSeam GetInlineExchWorkerSeam() noexcept;
 const ExchWorkerSeam& GetExchWorkerSeam() noexcept;
 
 // Where notifications go: the default is the formula core's system seam
@@ -90,6 +95,14 @@ struct ExchServiceSeam {
 };
 ExchServiceSeam SetExchServiceSeam(const ExchServiceSeam& seam) noexcept;
 const ExchServiceSeam& GetExchServiceSeam() noexcept;
+
+#ifdef _WIN32
+// The system's forms (ExchSeamsWin32.cpp), the defaults of the win32 lane.
+ExchLockSeam GetWin32ExchLockSeam() noexcept;
+ExchClockSeam GetWin32ExchClockSeam() noexcept;
+ExchWorkerSeam GetWin32ExchWorkerSeam() noexcept;
+ExchFileSeam GetWin32ExchFileSeam() noexcept;
+#endif
 
 // --- calls through the tables ---
 BOOL ExchHostExists();

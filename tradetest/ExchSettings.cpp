@@ -22,6 +22,17 @@ double ExchCash = 0.0;
 int32_t ExchCountForcedClose = 0;
 int32_t ExchLastTradeCount = 0;
 
+void ResetExchEngineValues() noexcept
+{
+    ExchFeeRate = 0.0035;
+    ExchStartDate = 0;
+    ExchEndDate = 0;
+    ExchInitialCapital = 0.0;
+    ExchCash = 0.0;
+    ExchCountForcedClose = 0;
+    ExchLastTradeCount = 0;
+}
+
 namespace {
 
 // A host stock record begins with its class table, then the 8-byte key.

@@ -54,6 +54,9 @@ extern double ExchInitialCapital;
 extern double ExchCash;              // whole-market cash
 extern int32_t ExchCountForcedClose;  // 1: the final forced close counts
 extern int32_t ExchLastTradeCount;
+// Puts every engine-wide value back to its initial value (a process that
+// runs several tests one after another).
+void ResetExchEngineValues() noexcept;
 
 // The stock lookup of the stock-list loader: a host stock record or null.
 typedef void* (*PFN_EXCH_LOOKUP)(const StockCode* pKey);

@@ -65,6 +65,8 @@ public:
         m_oldHost = SetExchHostSeam(ExchHostSeam{this, &HostExists, &Request});
         m_oldNotify = SetExchNotifySeam(ExchNotifySeam{this, &IsWindow, &Send});
         m_oldService = SetExchServiceSeam(ExchServiceSeam{this, &Log, &Path});
+        m_oldWorker = SetExchWorkerSeam(GetInlineExchWorkerSeam());
+        m_oldFile = SetExchFileSeam(ExchFileSeam{this, &AskFile});
         Reset();
     }
     ~FakeHost()
@@ -72,16 +74,11 @@ public:
         SetExchHostSeam(m_oldHost);
         SetExchNotifySeam(m_oldNotify);
         SetExchServiceSeam(m_oldService);
+        SetExchWorkerSeam(m_oldWorker);
+        SetExchFileSeam(m_oldFile);
     }
     // Engine-wide values back to their initial state.
-    static void Reset()
-    {
-        ExchFeeRate = 0.0035;
-        ExchStartDate = ExchEndDate = 0;
-        ExchInitialCapital = ExchCash = 0;
-        ExchCountForcedClose = 0;
-        ExchLastTradeCount = 0;
-    }
+    static void Reset() { ResetExchEngineValues(); }
     static HWND Window() { return reinterpret_cast<HWND>(0x1234); }
     void Attach(CExchCalcMain& engine)
     {
@@ -95,6 +92,7 @@ public:
     std::vector<std::string> log;
     std::vector<UINT> requests;
     std::string settingPath;
+    std::string resultPath;  // the save dialog's answer; empty: cancelled
     std::function<void(const Notice&)> onNotice;
     std::function<void(CExchFormulaRequest*)> onRequest;
 
@@ -173,8 +171,15 @@ private:
     }
     static void Log(void* c, LPCSTR line) { Self(c)->log.push_back(line); }
     static CString Path(void* c) { return CString(Self(c)->settingPath.c_str()); }
+    static BOOL AskFile(void* c, HWND, CString& path)
+    {
+        path = Self(c)->resultPath.c_str();
+        return !Self(c)->resultPath.empty();
+    }
 
     ExchHostSeam m_oldHost;
     ExchNotifySeam m_oldNotify;
     ExchServiceSeam m_oldService;
+    ExchWorkerSeam m_oldWorker;
+    ExchFileSeam m_oldFile;
 };

@@ -367,7 +367,8 @@ TEST_F(Engine, ResultFileIsWrittenOnlyWithAResult)
     Use({&a});
     ASSERT_EQ(e.StartCalc(), 0);
     EXPECT_EQ(e.SaveResult(nullptr), 1);  // no file chosen
-    ASSERT_EQ(e.WriteResultFile(path.c_str()), 0);
+    host.resultPath = path;
+    ASSERT_EQ(e.SaveResult(nullptr), 0);
     f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::fseek(f, 0, SEEK_END);
