@@ -72,7 +72,7 @@ int LongerOf(const BuiltinArg& a, const BuiltinArg& b) noexcept
 // The caller's series of n elements without value or attachment (an array
 // of the same length may be taken over from before, with its attachments);
 // bDrawing marks it as carrying drawings. Null when nothing was allocated.
-SeriesValue* BeginOutput(BuiltinCall& call, int n, bool bDrawing)
+SeriesValue* ClearedOutput(BuiltinCall& call, int n, bool bDrawing)
 {
     SeriesValue* out = call.AllocOutput(n);
     if (!out)
@@ -100,7 +100,7 @@ SeriesAttachment* Attach(SeriesValue& rElement, uint8_t kind)
 SeriesValue* DrawingOutput(BuiltinCall& call, const DrawArgs& args, int& rCount)
 {
     rCount = LongerOf(args[0], args[1]);
-    return BeginOutput(call, rCount, true);
+    return ClearedOutput(call, rCount, true);
 }
 
 // The checks of DRAWICON, DRAWTEXT, DRAWLINE and STICKLINE before their
@@ -355,7 +355,7 @@ SeriesValue* BuiltinStrOut(BUILTIN_PARAMS)
         return call.ReturnInvalid();
     // One element per argument, not per bar; the arguments are not evaluated.
     const int n = call.ArgCount();
-    SeriesValue* out = BeginOutput(call, n, false);
+    SeriesValue* out = ClearedOutput(call, n, false);
     if (!out)
         return call.ReturnNoData();
     for (int i = 0; i < n; ++i) {
@@ -380,7 +380,7 @@ SeriesValue* BuiltinDateToStr(BUILTIN_PARAMS)
     if (!pFormat || !dates.IsSeries())
         return call.ReturnNoData();
     const int m = dates.count;
-    SeriesValue* out = BeginOutput(call, m, false);
+    SeriesValue* out = ClearedOutput(call, m, false);
     if (!out)
         return call.ReturnNoData();
     const CString format = SafeTimeFormat(*pFormat);

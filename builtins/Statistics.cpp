@@ -93,7 +93,7 @@ SeriesValue* WindowStatistic(Statistic kind, BUILTIN_PARAMS)
     const BuiltinArg& x = call.Evaluate(0);
     if (!x.IsSeries())
         return call.ReturnNoData();
-    SeriesValue* out = call.AllocOutput(x.count);
+    SeriesValue* out = call.BeginOutput(x.count, x.count);
     if (!out)
         return call.ReturnNoData();
     // STD starts where the series does; the others at the first whole window.
@@ -110,12 +110,12 @@ SeriesValue* WindowStatistic(Statistic kind, BUILTIN_PARAMS)
 // the element's index in the series and nCount the window's count; writes
 // the slope (bSlope) or the line's value at bar i. False for a window
 // without data or one whose indexes give no line.
-bool FitLine(const BuiltinArg& x, int64_t j, int64_t i, int64_t nCount, bool bSlope, double& rOut) noexcept
+bool FitLine(const SeriesValue* x, int64_t j, int64_t i, int64_t nCount, bool bSlope, double& rOut) noexcept
 {
     double sy = 0.0, sx = 0.0, sxx = 0.0, sxy = 0.0;
     bool bAny = false;
     for (int64_t k = j; k <= i; ++k) {
-        const double y = x.At(static_cast<int>(k));
+        const double y = x[k].value;
         if (IsNoData(y))
             continue;
         const double xk = static_cast<double>(k);
@@ -140,36 +140,30 @@ bool FitLine(const BuiltinArg& x, int64_t j, int64_t i, int64_t nCount, bool bSl
 SeriesValue* Regression(bool bSlope, BUILTIN_PARAMS)
 {
     BuiltinCall call(BUILTIN_ARGS);
-    if (!call.CheckArgs())
+    SeriesPeriod args;
+    if (!call.SeriesWithPeriod(args))
         return call.Result();
-    if (!call.RequireSource(true) || !call.HasArgNodes(2))
-        return call.ReturnNoData();
-    const BuiltinArg* pData = nullptr;
-    const BuiltinArg* pPeriod = nullptr;
-    if (!call.DataAndPeriod(0, 1, pData, pPeriod))
-        return call.ReturnNoData();
-    const int n = call.LongestSeries();
-    SeriesValue* out = call.AllocOutput(n);
+    const int n = args.n;
+    SeriesValue* out = call.BeginOutput(n, n);
     if (!out)
         return call.ReturnNoData();
-    if (pPeriod->IsSeries()) {
-        for (int i = CountLeadingInvalid(pPeriod->data, pPeriod->count); i < n; ++i) {
-            const double v = pPeriod->At(i);
+    if (args.PerBar()) {
+        for (int i = CountLeadingInvalid(args.period, n); i < n; ++i) {
+            const double v = args.period[i].value;
             const int64_t s = IsNoData(v) ? 1 : TruncateToInt(v);
             const int64_t j = static_cast<int64_t>(i) - s + 1;
             double d = 0.0;
-            if (s > 1 && j >= 0 && FitLine(*pData, j, i, s, bSlope, d))
+            if (s > 1 && j >= 0 && FitLine(args.x, j, i, s, bSlope, d))
                 out[i].value = d;
         }
     } else {
         // A fractional period is truncated like a per-bar one, so that the
         // window and the count of the fit agree.
-        const int64_t p = TruncateToInt(pPeriod->number);
+        const int64_t p = TruncateToInt(args.number);
         if (p > 1) {
-            const int64_t nLead = CountLeadingInvalid(pData->data, pData->count);
-            for (int64_t i = nLead + p - 1; i < n; ++i) {
+            for (int64_t i = CountLeadingInvalid(args.x, n) + p - 1; i < n; ++i) {
                 double d = 0.0;
-                if (FitLine(*pData, i - p + 1, i, p, bSlope, d))
+                if (FitLine(args.x, i - p + 1, i, p, bSlope, d))
                     out[i].value = d;
             }
         }

@@ -149,6 +149,42 @@ TEST_F(StatisticsTest, SamplesOfOneAndPeriodsOfEveryMagnitude)
     });
 }
 
+TEST_F(StatisticsTest, ANaNPeriodFitsNoWindow)
+{
+    SetClose({1, 2, 3, 4, 5});
+    CExpression f;
+    ASSERT_EQ(f.Compile("C"), 0);
+    CExprNode period;
+    period.m_nCode = kNodeNumber;
+    period.SetConstant(std::nan(""));
+    const struct {
+        BuiltinCallback pfn;
+        bool series;  // a series without values, else no value at all
+    } kCases[] = {
+        {BuiltinAveDev, false}, {BuiltinDevSq, false}, {BuiltinStd, false},    {BuiltinStdP, false},
+        {BuiltinVar, false},    {BuiltinVarP, false},  {BuiltinForcast, true}, {BuiltinSlope, true},
+    };
+    for (const auto& c : kCases) {
+        ParamList args;
+        args.Add(f.GetRoot());
+        args.Add(&period);
+        CalcContext context(0);
+        SeriesValue element;
+        int nError = -1;
+        c.pfn(&element, &f, &args, &context, &nError);
+        EXPECT_EQ(nError, -1);
+        if (!c.series) {
+            EXPECT_TRUE(IsNoData(element.value));
+            EXPECT_EQ(context.data, nullptr);
+            continue;
+        }
+        EXPECT_EQ(element.value, kSeries);
+        ASSERT_EQ(context.count, 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(IsNoData(context.data[i].value)) << i;
+    }
+}
+
 TEST_F(StatisticsTest, APeriodFromAVariableLeavesNothingBehind)
 {
     SetClose({1, 2, 3, 4, 5});
@@ -202,7 +238,7 @@ TEST_F(StatisticsTest, RegressionWithAPeriodPerBar)
     Check({{"SLOPE(C, O)", {ND, ND, ND, 1, ND}}, {"FORCAST(C, O)", {ND, ND, ND, 13, ND}}});
     OpenBars() = {ND, ND, 2, 2, 2};
     Check({{"SLOPE(C, O)", {ND, ND, 1, 1, 1}}});
-    OpenBars() = {1E10, -1E10, -2147483648.0, 2147483647, 2.5};
+    OpenBars() = {1E10, -1E10, -2147483648.0, std::nan(""), 2.5};
     Check({{"FORCAST(C, O)", {ND, ND, ND, ND, 14}}});
     // A shorter period series: the output is as long as the longer one,
     // and bars past the period's end have no period.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SeriesTestSupport.h"
 #include "builtins/BuiltinTable.h"
 #include "formula/OutputLine.h"
 #include "tests/formula/FormulaTestSupport.h"
@@ -20,14 +21,6 @@ namespace familytest {
 using formulatest::CloseBars;
 using formulatest::ND;
 using formulatest::OpenBars;
-
-// A data source as the host lays it out: only the bar count at offset 92
-// is read by the routines tested here.
-struct BarCountSource {
-    alignas(8) BYTE bytes[304] = {};
-    void SetBars(int32_t nBars) { std::memcpy(bytes + 92, &nBars, 4); }
-    CZRDataSource* Get() { return reinterpret_cast<CZRDataSource*>(bytes); }
-};
 
 inline std::vector<double>& HighBars()
 {
@@ -144,7 +137,6 @@ protected:
                 AddFunction(f->GetId(), f->GetName(), f->GetArgCount(), f->GetImplementation());
         }
         CExprNameMap::RemoveAll(pTable, TRUE);
-        m_source.SetBars(5);
         SetDefaultDataSource(m_source.Get(), 0);
     }
     void TearDown() override
@@ -215,7 +207,7 @@ protected:
         return out;
     }
 
-    BarCountSource m_source;
+    seriestest::FakeSource m_source{5};
 };
 
 }  // namespace familytest
