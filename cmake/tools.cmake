@@ -8,7 +8,7 @@ list(FILTER fm_calc_sources EXCLUDE REGEX "/main\\.cpp$")
 add_library(formula_calc STATIC ${fm_calc_sources})
 target_include_directories(formula_calc PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(formula_calc PRIVATE ${FM_COMPILE_OPTIONS})
-target_link_libraries(formula_calc PUBLIC formula)
+target_link_libraries(formula_calc PUBLIC builtins)
 
 add_executable(formula-calc ${CMAKE_SOURCE_DIR}/tools/formula-calc/main.cpp)
 target_compile_options(formula-calc PRIVATE ${FM_COMPILE_OPTIONS})
@@ -20,12 +20,25 @@ endif()
 
 # In-process tests of the calculator's parts.
 fm_test(test_tools tests/tools formula_calc)
+target_compile_definitions(test_tools PRIVATE FM_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/samples")
+
+# The generator of the shipped sample bars: `sample-bars` prints them as the
+# calculator's CSV (samples/daily.csv is its output, checked below).
+add_executable(sample-bars ${CMAKE_SOURCE_DIR}/tools/sample-bars/main.cpp)
+target_compile_options(sample-bars PRIVATE ${FM_COMPILE_OPTIONS})
+target_link_libraries(sample-bars PRIVATE host_store)
+add_test(NAME ${LANE}.tools.sample-bars
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:sample-bars>
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DSAMPLE=${CMAKE_SOURCE_DIR}/samples/daily.csv
+                 -P ${CMAKE_SOURCE_DIR}/tests/tools/CheckSampleBars.cmake)
 
 # The program itself on the examples of its documentation: arguments,
 # streams and exit status (under Wine in the win32 lane).
 add_test(NAME ${LANE}.tools.formula-calc
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:formula-calc>
                  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DSAMPLE=${CMAKE_SOURCE_DIR}/samples/daily.csv
                  -P ${CMAKE_SOURCE_DIR}/tests/tools/RunFormulaCalc.cmake)
 set_tests_properties(${LANE}.tools.formula-calc PROPERTIES TIMEOUT 600)
 

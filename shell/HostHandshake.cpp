@@ -1,6 +1,7 @@
 #include "shell/HostHandshake.h"
 
 #include "builtins/BuiltinTable.h"
+#include "builtins/StockInfo.h"
 #include "formula/Expression.h"
 #include "formula/SystemSeam.h"
 #include "formula/Values.h"
@@ -75,6 +76,7 @@ void TakeAnswer(HostState& s, const SharedObjects& answer)
         SetAllocatorPair(pfnAlloc, pfnFree);
     if (void* const* ppTable = SlotAs<void* const*>(answer, kSlotFinanceFields))
         s.pFinanceFields = *ppTable;
+    SetFinanceFieldTable(static_cast<const CMapStringToPtr*>(s.pFinanceFields));
 }
 
 // Any map the host did not lend is made here, so no map user meets null.
@@ -169,6 +171,7 @@ void DetachHost() noexcept
     SetSharedNameMaps(nullptr, nullptr, nullptr);
     SetDefaultDataSource(nullptr, 0);
     SetDataSourceWindow(nullptr);
+    SetFinanceFieldTable(nullptr);
 }
 
 CExpression* FindExpressionByName(LPCSTR lpszName)

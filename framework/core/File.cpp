@@ -221,6 +221,12 @@ void CFile::Rename(LPCSTR lpszOldName, LPCSTR lpszNewName) {
         CFileException::ThrowOsError(static_cast<LONG>(::GetLastError()), lpszOldName);
 }
 
+void CFile::Replace(LPCSTR lpszSource, LPCSTR lpszTarget) {
+    if (lpszSource == nullptr || lpszTarget == nullptr) AfxThrowInvalidArgException();
+    if (!::MoveFileExA(lpszSource, lpszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        CFileException::ThrowOsError(static_cast<LONG>(::GetLastError()), lpszSource);
+}
+
 #else  // POSIX
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
@@ -402,6 +408,11 @@ void CFile::Rename(LPCSTR lpszOldName, LPCSTR lpszNewName) {
     struct stat st;
     if (::lstat(lpszNewName, &st) == 0) CFileException::ThrowErrno(EEXIST, lpszOldName);
     if (::rename(lpszOldName, lpszNewName) != 0) CFileException::ThrowErrno(errno, lpszOldName);
+}
+
+void CFile::Replace(LPCSTR lpszSource, LPCSTR lpszTarget) {
+    if (lpszSource == nullptr || lpszTarget == nullptr) AfxThrowInvalidArgException();
+    if (::rename(lpszSource, lpszTarget) != 0) CFileException::ThrowErrno(errno, lpszSource);
 }
 
 #endif

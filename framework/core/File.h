@@ -80,6 +80,10 @@ public:
     static void Remove(LPCSTR lpszFileName);
     // Fails if lpszNewName exists (in both lanes).
     static void Rename(LPCSTR lpszOldName, LPCSTR lpszNewName);
+    // Moves lpszSource over lpszTarget in one step, replacing a target that
+    // exists: the writers that finish a temporary file and then put it in
+    // place of the real one.
+    static void Replace(LPCSTR lpszSource, LPCSTR lpszTarget);
 
     HANDLE m_hFile;
 

@@ -202,6 +202,18 @@ TEST(DiskFile, RemoveAndRenameReportFailures) {
               CFileException::fileNotFound);
 }
 
+TEST(DiskFile, ReplacePutsTheSourceInPlaceOfAnExistingTarget) {
+    TempFile a("src.tmp"), b("target.dat");
+    { CFile w(a.c_str(), CFile::modeCreate | CFile::modeWrite); w.Write("new", 3); }
+    { CFile w(b.c_str(), CFile::modeCreate | CFile::modeWrite); w.Write("old", 3); }
+    CFile::Replace(a.c_str(), b.c_str());
+    EXPECT_FALSE(std::filesystem::exists(a.path()));
+    { CFile r(b.c_str(), CFile::modeRead); EXPECT_EQ(ReadAll(r), "new"); }
+    // A missing source fails and leaves the target as it was.
+    EXPECT_EQ(FileCause([&] { CFile::Replace(a.c_str(), b.c_str()); }), CFileException::fileNotFound);
+    { CFile r(b.c_str(), CFile::modeRead); EXPECT_EQ(ReadAll(r), "new"); }
+}
+
 TEST(DiskFile, FileNameIsThePartAfterTheLastSeparatorOnCharacterBoundaries) {
     struct Case {
         const char* path;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "builtins/StockInfo.h"
 #include "formula/Allocators.h"
 #include "formula/Expression.h"
 #include "formula/FunExpresion.h"
@@ -136,6 +137,8 @@ TEST_F(HandshakeTest, ElevenSlotsLendEverything)
     EXPECT_EQ(g_pfnAllocByKind, &HostAllocFn);
     EXPECT_EQ(g_pfnFreeByKind, &HostFreeFn);
     EXPECT_EQ(GetHostFinanceFieldTable(), &host.fieldNames);
+    // The finance item names of the statement built-ins are read from it.
+    EXPECT_EQ(static_cast<const void*>(GetFinanceFieldTable()), static_cast<const void*>(&host.fieldNames));
     EXPECT_EQ(g_registeredInto, std::vector<CExprNameMap*>{&host.funcMap});
 
     // Once in the module's life: the maps are set, the host is not asked

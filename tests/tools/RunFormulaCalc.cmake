@@ -61,8 +61,21 @@ run_case("--line with a name that is no output line" "--line;K" [=[K:=1; X: K;]=
          2 "" "formula-calc: the formula has no output line named K\n")
 run_case("--bench prints the output once and one timing line" "--bench;3" [=[X: 1+1; Y: X*3;]=]
          0 "X\t2\nY\t6\n" "REGEX:^bench 1 2 [0-9]+\\.[0-9]+ [0-9]+\\.[0-9]+\n$")
-run_case("--bars is refused until the data source exists" "--bars;bars.csv" [=[X: C;]=]
-         2 "" "formula-calc: --bars is not available yet: the market-data source is not built\n")
+run_case("--bars with a file that is not there" "--bars;no-such-bars.csv" [=[X: 1;]=]
+         2 "" "formula-calc: --bars: cannot open no-such-bars.csv\n")
+
+# The shipped sample: a header line, then one line per bar with its date.
+if(SAMPLE)
+  file(STRINGS "${SAMPLE}" sample_lines)
+  list(REMOVE_AT sample_lines 0)
+  set(expected "date\tX\tY\n")
+  foreach(line IN LISTS sample_lines)
+    string(REGEX MATCH "^[0-9]+" date "${line}")
+    string(APPEND expected "${date}\t1\t2\n")
+  endforeach()
+  run_case("--bars prints one line per bar of the shipped sample" "--bars;${SAMPLE}" [=[X: 1; Y: X+1;]=]
+           0 "${expected}" "")
+endif()
 run_case("a missing formula is a usage error" "" "<none>"
          2 "" "REGEX:^formula-calc: FORMULA is missing\nusage: formula-calc ")
 run_case("a formula may start with a minus" "" [=[-1+2]=]

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                        u8"error -1013 5 6 ;: 不能识别的字符\n"
                        u8"error -1034 5 6 ;: 至少需要一个表达式\n")},
         // The sign covers one product-level term.
-        CommandCase{{"A: -1+2; B: -1-2; C: -2^2; D: 2*(-3);"}, 0, "A\t1\nB\t-3\nC\t-4\nD\t-6\n", ""},
+        CommandCase{{"A: -1+2; B: -1-2; S: -2^2; D: 2*(-3);"}, 0, "A\t1\nB\t-3\nS\t-4\nD\t-6\n", ""},
         // A number variable is read as that number by later lines.
         CommandCase{{"K:=5; X: K*2; Y: X+K;"}, 0, "X\t10\nY\t15\n", ""},
         CommandCase{{"X: 7/2; Y: X>3; Z: X<3 || Y;"}, 0, "X\t3.5\nY\t1\nZ\t1\n", ""},
@@ -249,10 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "X\t2\nY\t6\n",
                     "BENCH 1 2"},
-        CommandCase{{"--bars", "bars.csv", "X: C;"},
+        CommandCase{{"--bars", "no-such-bars.csv", "X: 1;"},
                     2,
                     "",
-                    "formula-calc: --bars is not available yet: the market-data source is not built\n"},
+                    "formula-calc: --bars: cannot open no-such-bars.csv\n"},
+        CommandCase{{"--minute", "X: 1;"}, 2, "", "START:formula-calc: --minute needs --bars\nusage: "},
         CommandCase{{"X: \xFF;"}, 2, "", "formula-calc: FORMULA: the text is not valid UTF-8\n"},
         CommandCase{{"--help"}, 0, UsageText(), ""},
         CommandCase{{}, 2, "", "START:formula-calc: FORMULA is missing\nusage: "}));

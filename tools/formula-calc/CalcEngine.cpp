@@ -160,6 +160,19 @@ std::vector<LineResult> FormulaSession::Results() const
     return results;
 }
 
+double FormulaSession::ValueAt(size_t nLine, int nBar) const
+{
+    if (nLine >= m_entries.size())
+        return kNoData;
+    const Entry& entry = *m_entries[nLine];
+    double d = kNoData;
+    if (GetScalarResult(entry.value, d))
+        return d;
+    if (entry.line.data && nBar >= 0 && nBar < entry.line.count)
+        return entry.line.data[nBar].value;
+    return kNoData;
+}
+
 int FormulaSession::BarCount() const
 {
     int n = 1;

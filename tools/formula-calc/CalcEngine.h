@@ -87,6 +87,10 @@ public:
     // The longest series of the last calculation; 1 when every value is a
     // single number.
     int BarCount() const;
+    // Value nLine of the results (their order) at bar nBar: its series
+    // element, or its single number when it has no series; the no-data
+    // marker past the end of its series.
+    double ValueAt(size_t nLine, int nBar) const;
 
     CExpression* Formula() const noexcept { return m_pFormula; }
 

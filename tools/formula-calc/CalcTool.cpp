@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <new>
 
+#include "builtins/BuiltinTable.h"
+#include "builtins/DataSource.h"
+#include "formula/Expression.h"
 #include "formula/FormulaText.h"
 #include "framework/core/CString.h"
 #include "framework/core/Exceptions.h"
+#include "tools/formula-calc/BarsCsv.h"
 #include "tools/formula-calc/CalcEngine.h"
 #include "tools/formula-calc/CalcText.h"
 
@@ -45,6 +49,27 @@ std::string LineKey(const std::string& cp936Name)
     return std::string(key.GetString(), static_cast<size_t>(key.GetLength()));
 }
 
+// Installs a default data source for the scope and puts the one before back.
+class DefaultSourceScope {
+public:
+    explicit DefaultSourceScope(CZRDataSource* pSource) : m_pSaved(GetDefaultDataSource()), m_bSet(pSource != nullptr)
+    {
+        if (m_bSet)
+            SetDefaultDataSource(pSource, 0);
+    }
+    ~DefaultSourceScope()
+    {
+        if (m_bSet)
+            SetDefaultDataSource(m_pSaved, 0);
+    }
+    DefaultSourceScope(const DefaultSourceScope&) = delete;
+    DefaultSourceScope& operator=(const DefaultSourceScope&) = delete;
+
+private:
+    CZRDataSource* m_pSaved;
+    bool m_bSet;
+};
+
 int Calculate(const Options& options, std::string& out, std::string& err)
 {
     std::string text;
@@ -69,7 +94,28 @@ int Calculate(const Options& options, std::string& out, std::string& err)
         wantedLine = LineKey(name);
     }
 
+    // The bars become the default data source, as the host lends its own.
+    BarsTable table;
+    if (options.hasBars) {
+        std::string csv;
+        std::string problem;
+        if (!ReadWholeFile(options.barsFile, csv, problem)) {
+            err += "formula-calc: --bars: " + problem + "\n";
+            return kExitError;
+        }
+        if (!ParseBarsCsv(csv, options.minute, table, problem)) {
+            err += "formula-calc: " + options.barsFile + ": " + problem + "\n";
+            return kExitError;
+        }
+    }
+    CZRDataSource source(nullptr, options.minute ? kSourceIntradayBars : kSourceDayBars);
+    source.SetBars(table.bars.data(), static_cast<int>(table.bars.size()), 1.0, table.amountDivisor, 0,
+                   kCsvPriceUnit, 0);
+    DefaultSourceScope defaultSource(options.hasBars ? &source : nullptr);
+
     SharedMaps maps;
+    CExprNameMap* pFunctions = &maps.Functions();
+    RegisterBuiltinFunctions(&pFunctions);
     FormulaSession session;
     if (session.Compile(text) > 0 || !session.IsCompiled()) {
         for (const CompileErrorInfo& e : session.Errors())
@@ -81,11 +127,28 @@ int Calculate(const Options& options, std::string& out, std::string& err)
 
     const int nLines = session.CalculateAll();
     bool found = false;
-    for (const LineResult& line : session.Results()) {
+    const std::vector<LineResult> results = session.Results();
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const LineResult& line = results[i];
         if (!line.drawn || (options.hasLine && line.name != wantedLine))
             continue;
         found = true;
-        out += Cp936ToUtf8(line.name) + "\t" + FormatValue(line.value) + "\n";
+        shown.push_back(i);
+        if (!options.hasBars)
+            out += Cp936ToUtf8(line.name) + "\t" + FormatValue(line.value) + "\n";
+    }
+    if (options.hasBars && (found || !options.hasLine)) {
+        out += "date";
+        for (const size_t i : shown)
+            out += "\t" + Cp936ToUtf8(results[i].name);
+        out += "\n";
+        for (size_t bar = 0; bar < table.bars.size(); ++bar) {
+            out += FormatBarDate(table.bars[bar].date, options.minute);
+            for (const size_t i : shown)
+                out += "\t" + FormatValue(session.ValueAt(i, static_cast<int>(bar)));
+            out += "\n";
+        }
     }
     if (options.hasLine && !found) {
         err += "formula-calc: the formula has no output line named " + options.lineName + "\n";
@@ -111,7 +174,7 @@ int Calculate(const Options& options, std::string& out, std::string& err)
 
 std::string UsageText()
 {
-    return "usage: formula-calc [--bars FILE.csv] [--line NAME] [--bench N] [--] FORMULA\n"
+    return "usage: formula-calc [--bars FILE.csv [--minute]] [--line NAME] [--bench N] [--] FORMULA\n"
            "       formula-calc [options] -f FILE\n"
            "  Compiles FORMULA (UTF-8) and prints each output line as NAME<TAB>VALUE\n"
            "  (\"-\" when it has no value).\n"
@@ -120,7 +183,10 @@ std::string UsageText()
            "  --line NAME  print only the output line NAME\n"
            "  --bench N    repeat the whole calculation N more times; timing on stderr:\n"
            "               bench BARS LINES SECONDS MBARS_PER_S\n"
-           "  --bars FILE  evaluate over the bars of a CSV file (not available yet)\n"
+           "  --bars FILE  calculate over the bars of a CSV file (header line\n"
+           "               date,open,high,low,close,amount,volume[,net]; dates YYYYMMDD)\n"
+           "               and print a table: date<TAB>NAME..., then one line per bar\n"
+           "  --minute     the bars' dates are MMDDhhmm\n"
            "  Exit status: 0 success, 2 bad command line or compile errors, 1 failure.\n";
 }
 
@@ -148,6 +214,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         }
         if (arg == "-h" || arg == "--help") {
             options.help = true;
+            continue;
+        }
+        if (arg == "--minute") {
+            options.minute = true;
             continue;
         }
         std::string name = arg;
@@ -211,6 +281,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         error = "FORMULA is missing";
         return false;
     }
+    if (options.minute && !options.hasBars) {
+        error = "--minute needs --bars";
+        return false;
+    }
     return true;
 }
 
@@ -225,10 +299,6 @@ int RunCalculator(const std::vector<std::string>& args, std::string& out, std::s
     if (options.help) {
         out += UsageText();
         return kExitOk;
-    }
-    if (options.hasBars) {
-        err += "formula-calc: --bars is not available yet: the market-data source is not built\n";
-        return kExitError;
     }
     try {
         return Calculate(options, out, err);

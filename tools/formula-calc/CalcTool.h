@@ -1,5 +1,6 @@
-// The calculator's command line: formula-calc [--bars FILE.csv] [--line NAME]
-// [--bench N] (FORMULA | -f FILE), FILE "-" for standard input. Everything but reading the process's arguments and
+// The calculator's command line: formula-calc [--bars FILE.csv [--minute]]
+// [--line NAME] [--bench N] (FORMULA | -f FILE), FILE "-" for standard
+// input. Everything but reading the process's arguments and
 // writing its streams, so that tests run it in-process.
 #pragma once
 
@@ -20,6 +21,7 @@ struct Options {
     std::string formulaFile;  // UTF-8 path, "-" for standard input
     bool hasBars = false;
     std::string barsFile;
+    bool minute = false;  // the bars' dates are MMDDhhmm
     bool hasLine = false;
     std::string lineName;  // UTF-8, as given
     bool hasBench = false;
