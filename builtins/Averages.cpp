@@ -1,5 +1,7 @@
 #include "builtins/Averages.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double ND = kNoData;
@@ -69,18 +71,18 @@ SeriesValue* BuiltinMa(BUILTIN_PARAMS)
         return call.ReturnSeries();
     }
     const NumberWindow window(a.number);
-    const int64_t i0 = window.FirstBar(CountLeadingInvalid(x, n));
+    const int i0 = static_cast<int>(std::min<int64_t>(window.FirstBar(CountLeadingInvalid(x, n)), n));
     SeriesValue* out = call.BeginOutput(n, i0);
     if (!out)
         return call.ReturnNoData();
     if (window.h == 0.0) {
-        for (int64_t i = i0; i < n; ++i)
+        for (int i = i0; i < n; ++i)
             out[i].value = x[i].value;
         return call.ReturnSeries();
     }
     // Elements without value add nothing, yet the divisor stays P.
     const double period = window.period;
-    for (int64_t i = i0; i < n; ++i) {
+    for (int i = i0; i < n; ++i) {
         int valid;
         const double sum = WindowSum(x, window.Start(i), i, valid);
         out[i].value = valid ? sum / period : ND;

@@ -30,6 +30,7 @@
 // TruncateToInt (formula/Expression.h): toward zero, saturating, NaN 0.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -80,15 +81,17 @@ inline bool HasData(double v) noexcept
 
 // The sum of the elements of x[j..i] that have a value, and their number
 // in rValid; a window with j below 0 (its bars are not there yet) is empty.
-inline double WindowSum(const SeriesValue* x, int64_t j, int64_t i, int& rValid) noexcept
+// j is at most i + 1.
+inline double WindowSum(const SeriesValue* x, int64_t j, int i, int& rValid) noexcept
 {
     double sum = 0.0;
     int valid = 0;
-    for (int64_t m = j < 0 ? i + 1 : j; m <= i; ++m) {
+    for (int m = j < 0 ? i + 1 : static_cast<int>(j); m <= i; ++m) {
         const double v = x[m].value;
-        const bool has = HasData(v);
-        sum += has ? v : 0.0;
-        valid += has;
+        if (HasData(v)) {
+            sum += v;
+            ++valid;
+        }
     }
     rValid = valid;
     return sum;
@@ -97,14 +100,21 @@ inline double WindowSum(const SeriesValue* x, int64_t j, int64_t i, int& rValid)
 // The window of a number period P of MA, SUM and COUNT: a P of 1 or less
 // (NaN too) counts as 1. The first bar with a window is the first valid
 // index f plus P - 1, truncated; bar i's window runs from i - (P - 1),
-// truncated, to i (P elements for a whole P).
+// truncated, to i (P elements for a whole P). From the first bar on, that
+// start is i - lag with lag = P - 1 rounded up (or 0 where that is below
+// 0), so the bars need no truncation of their own.
 struct NumberWindow {
     double period;
-    double h;  // P - 1
+    double h;     // P - 1
+    int64_t lag;  // h rounded up
 
-    explicit NumberWindow(double p) noexcept : period(p > 1.0 ? p : 1.0), h(period - 1.0) {}
+    explicit NumberWindow(double p) noexcept
+        : period(p > 1.0 ? p : 1.0), h(period - 1.0), lag(TruncateToInt(std::ceil(h)))
+    {
+    }
     int64_t FirstBar(int f) const noexcept { return TruncateToInt(static_cast<double>(f) + h); }
-    int64_t Start(int64_t i) const noexcept { return TruncateToInt(static_cast<double>(i) - h); }
+    // For bars from FirstBar on.
+    int64_t Start(int64_t i) const noexcept { return i > lag ? i - lag : 0; }
 };
 
 // What a routine of a data series and a period works on, by position

@@ -14,20 +14,29 @@ inline double PeriodAt(const SeriesPeriod& a, int i) noexcept
     return a.period ? a.period[i].value : a.number;
 }
 
+// The truncated i - P + 1 for a period P above 0. P is capped at 2^31 (a
+// longer period reaches before bar 0 all the same), so the difference
+// fits an int and no bar needs a truncation call.
+inline int StartBefore(double period, int i) noexcept
+{
+    const double p = period < 2147483648.0 ? period : 2147483648.0;
+    return static_cast<int>(static_cast<double>(i) - p + 1.0);
+}
+
 // Start of the window of bar i of HHV and LLV: the bars that exist when the
 // period reaches before the first one (or is 0 or less).
-inline int64_t ShortenedWindowStart(double period, int i) noexcept
+inline int ShortenedWindowStart(double period, int i) noexcept
 {
     if (!(period > 0.0) || period > i)
         return 0;
-    return TruncateToInt(i - period + 1.0);
+    return StartBefore(period, i);
 }
 
 // Start of the window of bar i of HHVBARS and LLVBARS; below 0 when the
 // bars are not there yet.
-inline int64_t FullWindowStart(double period, int i) noexcept
+inline int FullWindowStart(double period, int i) noexcept
 {
-    return period <= 0.0 ? 0 : TruncateToInt(i - period + 1.0);
+    return period > 0.0 ? StartBefore(period, i) : 0;
 }
 
 // Bars of a window routine: from the first valid index of the data with a
@@ -54,7 +63,7 @@ SeriesValue* Extreme(BUILTIN_PARAMS)
         const double period = PeriodAt(a, i);
         double best = kHighest ? kLowest : ND;
         if (HasData(period)) {
-            for (int64_t m = ShortenedWindowStart(period, i); m <= i; ++m) {
+            for (int m = ShortenedWindowStart(period, i); m <= i; ++m) {
                 const double v = x[m].value;
                 if (kHighest ? (v != kLowest && v > best) : (HasData(v) && v < best))
                     best = v;
@@ -80,10 +89,10 @@ SeriesValue* ExtremeBars(BUILTIN_PARAMS)
     constexpr double kStart = kHighest ? kLowest : ND;
     for (int i = f; i < a.n; ++i) {
         const double period = PeriodAt(a, i);
-        const int64_t j = HasData(period) ? FullWindowStart(period, i) : -1;
+        const int j = HasData(period) ? FullWindowStart(period, i) : -1;
         double best = kStart;
         int bars = 0;
-        for (int64_t m = j < 0 ? i + 1 : j; m <= i; ++m) {
+        for (int m = j < 0 ? i + 1 : j; m <= i; ++m) {
             const double v = x[m].value;
             if (HasData(v) && (kHighest ? v > best : v < best)) {
                 best = v;
@@ -108,25 +117,26 @@ SeriesValue* WindowTotal(BUILTIN_PARAMS)
     const SeriesValue* x = a.x;
     const int n = a.n;
     const NumberWindow window(a.number);
-    const int64_t i0 = a.PerBar() ? CountLeadingInvalid(a.period, n) : window.FirstBar(CountLeadingInvalid(x, n));
+    const int i0 = a.PerBar() ? CountLeadingInvalid(a.period, n)
+                              : static_cast<int>(std::min<int64_t>(window.FirstBar(CountLeadingInvalid(x, n)), n));
     SeriesValue* out = call.BeginOutput(n, i0);
     if (!out)
         return call.ReturnNoData();
-    for (int64_t i = i0; i < n; ++i) {
+    for (int i = i0; i < n; ++i) {
         int64_t j;
         if (a.PerBar()) {
             const double p = a.period[i].value;
             const int32_t v = TruncateToInt(p);
             // The current bar and the v bars before it; the whole series
             // up to the bar without a period of at least 1.
-            j = (!HasData(p) || v < 1) ? 0 : i - v;
+            j = (!HasData(p) || v < 1) ? 0 : static_cast<int64_t>(i) - v;
         } else {
             // A period of 1 or less: the running total from the first bar.
             j = window.h == 0.0 ? 0 : window.Start(i);
         }
         if (kCount) {
             int trues = 0;
-            for (int64_t m = j < 0 ? i + 1 : j; m <= i; ++m)
+            for (int m = j < 0 ? i + 1 : static_cast<int>(j); m <= i; ++m)
                 trues += HasData(x[m].value) && x[m].value != 0.0;
             out[i].value = trues > 0 ? trues : ND;
         } else {

@@ -52,11 +52,13 @@ if(LANE STREQUAL "native")
   # --- evaluator benchmark: optimised and without sanitizers, so the
   # libraries are compiled once more for it alone. Run by hand:
   #   <build>/native/formula-bench [ELEMENTS] [REPEATS]
+  #   <build>/native/formula-bench --series [REPEATS]
   file(GLOB fm_bench_sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tools/bench/*.cpp
        ${CMAKE_SOURCE_DIR}/framework/core/*.cpp
        ${CMAKE_SOURCE_DIR}/shell/base/*.cpp
-       ${CMAKE_SOURCE_DIR}/formula/*.cpp)
+       ${CMAKE_SOURCE_DIR}/formula/*.cpp
+       ${CMAKE_SOURCE_DIR}/builtins/*.cpp)
   add_executable(formula-bench ${fm_bench_sources}
                  ${CMAKE_SOURCE_DIR}/tools/formula-calc/CalcEngine.cpp)
   target_include_directories(formula-bench PRIVATE ${CMAKE_SOURCE_DIR})

@@ -24,7 +24,14 @@ TEST(SeriesRules, NumberWindowsStartAtTheTruncatedBar)
     }
     const NumberWindow huge(1e10);
     EXPECT_EQ(huge.FirstBar(0), INT32_MAX);
-    EXPECT_EQ(huge.Start(5), INT32_MIN);
+    // From the first bar on, the start is the truncated i - (P - 1).
+    for (double p : {2.0, 2.5, 3.0, 5.0, 7.9, 10.0, 1.5}) {
+        const NumberWindow pw(p);
+        for (int f : {0, 3}) {
+            for (int64_t i = pw.FirstBar(f); i < pw.FirstBar(f) + 20; ++i)
+                EXPECT_EQ(pw.Start(i), TruncateToInt(static_cast<double>(i) - pw.h)) << p << " " << i;
+        }
+    }
 }
 
 TEST_F(SeriesBuiltinTest, TheOutputIsRecycledAndItsLeadingPartIsEmpty)

@@ -11,6 +11,8 @@
 //   formula-bench                      5,000 elements (2,000 repeats), then
 //                                      1,000,000 elements (30 repeats)
 //   formula-bench ELEMENTS [REPEATS]   one size (default repeats: 10)
+//   formula-bench --series [REPEATS]   the series built-ins only (SeriesBench.cpp;
+//                                      the run without arguments ends with them)
 //
 // The series built-ins lend their input arrays to the evaluator (as the
 // variable caches do), so the figures are those of the operator tree, not of
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "formula/Allocators.h"
+#include "tools/bench/SeriesBench.h"
 #include "formula/CalcContext.h"
 #include "formula/Evaluator.h"
 #include "formula/EvaluatorSeries.h"
@@ -254,6 +257,9 @@ void RunSize(long elements, long repeats, Totals& totals)
 
 int main(int argc, char** argv)
 {
+    // The series built-ins alone.
+    if (argc > 1 && std::strcmp(argv[1], "--series") == 0)
+        return RunSeriesBenchmarks(argc > 2 ? std::max(1L, std::atol(argv[2])) : 3L) ? 1 : 0;
     const long elements = argc > 1 ? std::atol(argv[1]) : 0;
     const long repeats = argc > 2 ? std::atol(argv[2]) : 10L;
     if (argc > 3 || (argc > 1 && (elements < 1 || elements > 20000000L)) || repeats < 1 || repeats > 100000L) {
@@ -276,6 +282,7 @@ int main(int argc, char** argv)
         RunSize(5000, 2000, totals);
         std::printf("\n");
         RunSize(1000000, 30, totals);
+        totals.failures += RunSeriesBenchmarks(3);
     }
     return totals.failures ? 1 : 0;
 }
