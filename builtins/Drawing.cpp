@@ -217,6 +217,20 @@ CString FormatLocalTime(int64_t t, const CString& safeFormat)
     return CString(buffer);
 }
 
+// Whether a date value names a time before 1970. A value of 0 or below
+// counts weekdays back from today one day at a time (taken modulo
+// 100,000,000 first): so many steps that the days alone reach before 1970
+// are answered here, since a value near -100,000,000 would take a long
+// walk per element for a time that has no text anyway.
+bool CountsBackBeforeTheEpoch(int nDate) noexcept
+{
+    const int v = nDate % 100000000;
+    if (v > 0)
+        return false;
+    const int64_t nDaysSinceEpoch = static_cast<int64_t>(std::time(nullptr)) / 86400 + 1;
+    return -static_cast<int64_t>(v) > nDaysSinceEpoch;
+}
+
 }  // namespace
 
 SeriesValue* BuiltinDrawIcon(BUILTIN_PARAMS)
@@ -388,7 +402,8 @@ SeriesValue* BuiltinDateToStr(BUILTIN_PARAMS)
         const double v = dates.data[i].value;
         out[i].value = v;
         SeriesAttachment* a = Attach(out[i], kAttachText);
-        const int64_t t = MakeDateTime(TruncateToInt(v), 0);
+        const int nDate = TruncateToInt(v);
+        const int64_t t = CountsBackBeforeTheEpoch(nDate) ? 0 : MakeDateTime(nDate, 0);
         if (a && t > 0) {
             const CString text = FormatLocalTime(t, format);
             a->SetText(&text);

@@ -307,6 +307,17 @@ TEST_F(DrawingTest, UnknownConversionsAreCopiedAsText)
 
 TEST_F(DrawingTest, DatesWithoutText)
 {
+    // Weekdays counted back from today to before 1970 have no text; the
+    // largest counts are answered at once.
+    DateBars() = {-99999999, -50000, -2147483647.0, ND, -70000};
+    Check({{"DATETOSTR(D, '%Y')",
+            {-99999999, -50000, -2147483647.0, ND, -70000},
+            {{0, 0, {0, 0, 0}, 0, nullptr},
+             {1, 0, {0, 0, 0}, 0, nullptr},
+             {2, 0, {0, 0, 0}, 0, nullptr},
+             {3, 0, {0, 0, 0}, 0, "2037"},
+             {4, 0, {0, 0, 0}, 0, nullptr}}}},
+          false);
     Check({
         {"DATETOSTR(D, C)", {}, {}},           // the format must be a literal
         {"DATETOSTR(20040315, '%Y')", {}, {}},  // the dates must be a series
