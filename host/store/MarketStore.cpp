@@ -1,7 +1,9 @@
 #include "host/store/MarketStore.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "host/store/SampleBars.h"
 #include "shell/base/HostLink.h"
 
 CMarketStore::Entry* CMarketStore::Find(const char* pCode, size_t n)
@@ -146,5 +148,116 @@ LRESULT CMarketStore::Answer(UINT nCode, LPARAM lParam)
     case CDC_DS_GET_BLOCK_MEMBERS: return e->hasMembers ? reinterpret_cast<LRESULT>(&e->memberArray) : 0;
     case CDC_DS_GET_QUOTE: return e->quote.empty() ? 0 : reinterpret_cast<LRESULT>(e->quote.data());
     default: return 0;
+    }
+}
+
+const std::vector<BarRecord>* CMarketStore::Bars(const char* pszCode)
+{
+    Entry* e = Find(pszCode, std::strlen(pszCode));
+    return e ? &e->bars : nullptr;
+}
+
+int32_t CMarketStore::PriceUnit(const char* pszCode)
+{
+    Entry* e = Find(pszCode, std::strlen(pszCode));
+    return e ? e->priceUnit : 0;
+}
+
+bool FillDataSource(CMarketStore& store, const char* pszCode, CZRDataSource& source)
+{
+    const CStockInfo* pStock = store.FindStock(pszCode);
+    const std::vector<BarRecord>* pBars = store.Bars(pszCode);
+    if (!pStock || !pBars)
+        return false;
+    DataSourceStock record = {};
+    record.key = pStock->key;
+    source.SetStock(&record);
+    source.SetBars(pBars->empty() ? nullptr : pBars->data(), static_cast<int>(pBars->size()), 1.0, 1.0, 0,
+                   static_cast<double>(store.PriceUnit(pszCode)), 0);
+    return true;
+}
+
+namespace {
+
+struct SampleStock {
+    uint16_t market;
+    const char* code;
+    const char* name;
+    uint32_t seed;
+    float totalShares;    // 11151, ten thousands
+    float bShares;        // 11155
+    float tradableShares; // 11157
+    float earnings;       // 11195, per share
+};
+
+// Market words: 0x1000 the first group; exchange nibble 1 Shanghai, 2
+// Shenzhen; low nibble 1 A shares, 2 B shares, 0 an index.
+const SampleStock kSampleStocks[] = {
+    {0x1101, "600000", "样例银行", kSampleSeed, 29352.0f, 0.0f, 28000.0f, 0.42f},
+    {0x1201, "000001", "样例科技", kSampleSeed + 1, 19405.0f, 0.0f, 19000.0f, 0.18f},
+    {0x1102, "900901", "样例B股", kSampleSeed + 2, 5000.0f, 2100.0f, 0.0f, 0.05f},
+    {0x1100, "000300", "样例指数", kSampleSeed + 3, 0.0f, 0.0f, 0.0f, 0.0f},
+};
+
+constexpr int32_t kSamplePriceUnit = 1000;
+
+// A quote record from the last two bars: prices in the price unit, volumes
+// in shares, five levels a tick apart around the last price.
+std::vector<BYTE> SampleQuote(const std::vector<BarRecord>& bars, const SampleStock& stock)
+{
+    std::vector<BYTE> q(kQuoteRecordSize, 0);
+    auto put = [&q](size_t off, const void* v, size_t n) { std::memcpy(q.data() + off, v, n); };
+    auto putInt = [&put](size_t off, int32_t v) { put(off, &v, 4); };
+    auto putDouble = [&put](size_t off, double v) { put(off, &v, 8); };
+    if (bars.empty())
+        return q;
+    const BarRecord& last = bars.back();
+    const BarRecord& prev = bars.size() > 1 ? bars[bars.size() - 2] : last;
+    uint64_t volume5 = 0;
+    int n5 = 0;
+    for (size_t i = bars.size(); i-- > 0 && n5 < 5; ++n5)
+        volume5 += bars[i].volume;
+    putInt(44, prev.close);
+    putInt(48, static_cast<int32_t>(volume5 / static_cast<uint64_t>(n5)));
+    putInt(52, 239);
+    putInt(56, 500);
+    putInt(60, static_cast<int32_t>(last.volume / 2 + last.volume / 10));
+    putInt(64, static_cast<int32_t>(last.volume / 2 - last.volume / 10));
+    putInt(76, last.open);
+    putInt(80, last.high);
+    putInt(84, last.low);
+    putInt(88, last.close);
+    putInt(92, static_cast<int32_t>(last.volume));
+    putInt(96, last.amount);
+    const int32_t tick = kSamplePriceUnit / 100;
+    for (int k = 0; k < 5; ++k) {
+        putInt(100 + 8 * static_cast<size_t>(k), last.close - tick * (k + 1));
+        putInt(104 + 8 * static_cast<size_t>(k), 100 * (10 + 7 * k));
+        putInt(140 + 8 * static_cast<size_t>(k), last.close + tick * (k + 1));
+        putInt(144 + 8 * static_cast<size_t>(k), 100 * (12 + 5 * k));
+    }
+    putInt(180, 100);
+    putDouble(236, static_cast<double>(stock.tradableShares) * 10000.0);
+    putDouble(244, static_cast<double>(stock.earnings) * kSamplePriceUnit);
+    putInt(252, 240);
+    return q;
+}
+
+}  // namespace
+
+void FillSampleMarket(CMarketStore& store)
+{
+    for (const SampleStock& s : kSampleStocks) {
+        store.AddStock(s.market, s.code, s.name, kSamplePriceUnit);
+        const std::vector<BarRecord> bars = SampleBarRecords(MakeSampleBars(s.seed), kSamplePriceUnit);
+        store.SetQuote(s.code, SampleQuote(bars, s));
+        store.SetBars(s.code, bars);
+        FinanceBlock block = {};
+        block.loaded = 1;
+        block.shares[1] = s.totalShares;
+        block.shares[5] = s.bShares;
+        block.shares[7] = s.tradableShares;
+        block.accounts[23] = s.earnings;
+        store.SetFinance(s.code, block);
     }
 }

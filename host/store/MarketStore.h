@@ -38,6 +38,8 @@ public:
     CStockInfo& AddStock(uint16_t market, const char* pszCode, const char* pszName, int32_t nPriceUnit = 1000,
                          int32_t nStockValue = 0);
     CStockInfo* FindStock(const char* pszCode);
+    const std::vector<BarRecord>* Bars(const char* pszCode);
+    int32_t PriceUnit(const char* pszCode);
     void SetBars(const char* pszCode, std::vector<BarRecord> bars);
     void SetFinance(const char* pszCode, const FinanceBlock& block);
     void SetMembers(const char* pszCode, std::vector<int32_t> members);
@@ -76,3 +78,15 @@ private:
     std::deque<Entry> m_entries;  // stable addresses: answers point into them
     std::vector<Request> m_requests;
 };
+
+// The default data source of a host for one stock of the store: the stock's
+// key in its stock record and its bars, divided by the stock's price unit
+// (the host keeps the bars alive; the data source points at them). False
+// for a stock the store does not know.
+bool FillDataSource(CMarketStore& store, const char* pszCode, CZRDataSource& source);
+
+// A small made-up market for the sample host: one stock of each kind the
+// data source tells apart (a Shanghai and a Shenzhen A share, a B share, an
+// index), each with fixed-seed daily bars, a finance block and a quote made
+// from its last bars.
+void FillSampleMarket(CMarketStore& store);
