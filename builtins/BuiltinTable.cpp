@@ -101,7 +101,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"POW", 2, 285, BuiltinPow},
     {"SIN", 1, 286, BuiltinConstantZero},
     {"SQRT", 1, 287, BuiltinConstantZero},
-    {"TAN", 1, 288, BuiltinConstantZero},
+    {"TAN", 1, 288, BuiltinConstantZero},  // constant 0 by design: the tangent is the operator TG
     {"AVEDEV", 2, 294, BuiltinAveDev},
     {"DEVSQ", 2, 295, BuiltinDevSq},
     {"FORCAST", 2, 296, BuiltinForcast},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "builtins/DataSource.h"
 #include "formula/EvaluatorSeries.h"
 #include "formula/NumericUtil.h"
 
@@ -178,6 +179,49 @@ struct BaseOfLog {
     static constexpr double kValue = 10.0;
 };
 
+// The bar-shape tests of ISUP, ISDOWN and ISEQUAL on a bar's close and open.
+struct ShapeUp {
+    static bool Test(double close, double open) noexcept { return close > open; }
+};
+struct ShapeDown {
+    static bool Test(double close, double open) noexcept { return close < open; }
+};
+struct ShapeEqual {
+    static bool Test(double close, double open) noexcept { return close == open; }
+};
+
+// No arguments are read: the shape of the bar (per bar) or of every bar,
+// from the data source's open and close series.
+template <class Shape>
+SeriesValue* BarShape(BUILTIN_PARAMS)
+{
+    BuiltinCall call(BUILTIN_ARGS);
+    const CZRDataSource* pSource = call.Source();
+    const int nBars = call.BarCount();
+    const SeriesValue* open = pSource ? pSource->GetSeries(kSeriesOpen) : nullptr;
+    const SeriesValue* close = pSource ? pSource->GetSeries(kSeriesClose) : nullptr;
+    if (nBars < 1 || !open || !close)
+        return call.ReturnNoData();
+    // The series are read only as far as each one goes.
+    const int nRead = std::min({nBars, pSource->GetSeriesCount(kSeriesOpen), pSource->GetSeriesCount(kSeriesClose)});
+    auto shape = [&](int i) {
+        const double c = close[i].value, o = open[i].value;
+        return (HasData(c) && HasData(o)) ? (Shape::Test(c, o) ? 1.0 : 0.0) : ND;
+    };
+    if (call.OneBar()) {
+        const int bar = call.Bar();
+        return call.ReturnNumber(bar >= 0 && bar < nRead ? shape(bar) : ND);
+    }
+    SeriesValue* out = call.BeginOutput(nBars, 0);
+    if (!out)
+        return call.ReturnNoData();
+    for (int i = 0; i < nRead; ++i)
+        out[i].value = shape(i);
+    for (int i = nRead; i < nBars; ++i)
+        out[i].value = ND;
+    return call.ReturnSeries();
+}
+
 }  // namespace
 
 SeriesValue* BuiltinIf(BUILTIN_PARAMS)
@@ -226,17 +270,17 @@ SeriesValue* BuiltinIf(BUILTIN_PARAMS)
 
 SeriesValue* BuiltinIsDown(BUILTIN_PARAMS)
 {
-    return BuiltinNotBuilt(pResult, pError);
+    return BarShape<ShapeDown>(BUILTIN_ARGS);
 }
 
 SeriesValue* BuiltinIsEqual(BUILTIN_PARAMS)
 {
-    return BuiltinNotBuilt(pResult, pError);
+    return BarShape<ShapeEqual>(BUILTIN_ARGS);
 }
 
 SeriesValue* BuiltinIsUp(BUILTIN_PARAMS)
 {
-    return BuiltinNotBuilt(pResult, pError);
+    return BarShape<ShapeUp>(BUILTIN_ARGS);
 }
 
 SeriesValue* BuiltinAbs(BUILTIN_PARAMS)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "SeriesTestSupport.h"
+#include "builtins/DataSource.h"
 
 using namespace seriestest;
 
@@ -143,6 +144,55 @@ TEST_F(SeriesBuiltinTest, PerBarAnswersOfIfAbsMaxMinMod)
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_TRUE(formulatest::SameNumber(got[i], c.bars[i])) << c.expr << " bar " << i << ": " << got[i];
     }
+}
+
+}  // namespace
+
+namespace {
+
+BarRecord ShapeBar(int32_t open, int32_t close)
+{
+    BarRecord b = {};
+    b.date = 20240102;
+    b.open = open;
+    b.high = 100;
+    b.low = 1;
+    b.close = close;
+    return b;
+}
+
+TEST_F(SeriesBuiltinTest, BarShapesReadTheDataSourcesOpenAndClose)
+{
+    const BarRecord bars[] = {ShapeBar(6, 5), ShapeBar(6, 7), ShapeBar(7, 7), ShapeBar(5, 6),
+                              ShapeBar(5, 2147483647)};
+    CZRDataSource source(nullptr, kSourceDayBars);
+    ASSERT_EQ(source.SetBars(bars, 5, 1, 1, 0, 1, 0), 1);
+    SetDefaultDataSource(&source, 0);
+    const struct {
+        const char* name;
+        std::vector<double> bars;
+    } kCases[] = {
+        {"ISUP", {0, 1, 0, 1, ND}},
+        {"ISDOWN", {1, 0, 0, 0, ND}},
+        {"ISEQUAL", {0, 0, 1, 0, ND}},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_TRUE(SameSeries(Line(c.name), c.bars)) << c.name;
+        std::vector<double> perBar = c.bars;
+        perBar.push_back(ND);  // past the last bar
+        const std::vector<double> got = PerBar(c.name, 6);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(formulatest::SameNumber(got[i], perBar[i])) << c.name << " bar " << i;
+    }
+    EXPECT_TRUE(SameSeries(Line("IF(ISUP,C,0)"), {0, 7, 0, 6, ND, ND}));
+    // Without bars there is no shape.
+    CZRDataSource empty(nullptr, kSourceDayBars);
+    SetDefaultDataSource(&empty, 0);
+    for (const auto& c : kCases)
+        EXPECT_FALSE(Line(c.name).series) << c.name;
+    SetDefaultDataSource(nullptr, 0);
+    for (const auto& c : kCases)
+        EXPECT_FALSE(Line(c.name).series) << c.name;
 }
 
 }  // namespace
