@@ -1,25 +1,25 @@
 #include "builtins/BuiltinCall.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "builtins/DataSource.h"
 #include "formula/EvaluatorSeries.h"
 #include "formula/Expression.h"
-
-namespace {
-
-// The bar count's place in the data source's host layout (a byte-exact
-// record shared with the host).
-constexpr size_t kDataSourceBarCountOffset = 92;
-
-}  // namespace
 
 int DataSourceBarCount(const CZRDataSource* pSource) noexcept
 {
     if (!pSource)
         return 0;
+    // The field is read by its place in the layout shared with the host: the
+    // default data source is the host's object, built by the host's code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t kOffset = offsetof(CZRDataSource, m_nBarCount);
+#pragma GCC diagnostic pop
     int32_t n = 0;
-    std::memcpy(&n, reinterpret_cast<const BYTE*>(pSource) + kDataSourceBarCountOffset, sizeof n);
+    std::memcpy(&n, reinterpret_cast<const BYTE*>(pSource) + kOffset, sizeof n);
     return n > 0 ? n : 0;
 }
 

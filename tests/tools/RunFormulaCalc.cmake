@@ -75,6 +75,19 @@ if(SAMPLE)
   endforeach()
   run_case("--bars prints one line per bar of the shipped sample" "--bars;${SAMPLE}" [=[X: 1; Y: X+1;]=]
            0 "${expected}" "")
+  # The close line is the CSV's close column, as the calculator prints
+  # numbers (no trailing zeros).
+  set(expected "date\tX\n")
+  foreach(line IN LISTS sample_lines)
+    string(REGEX MATCH "^([0-9]+),[^,]*,[^,]*,[^,]*,([^,]*)," fields "${line}")
+    set(date "${CMAKE_MATCH_1}")
+    set(close "${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "(\\.[0-9]*[1-9])0+$" "\\1" close "${close}")
+    string(REGEX REPLACE "\\.0*$" "" close "${close}")
+    string(APPEND expected "${date}\t${close}\n")
+  endforeach()
+  run_case("--bars: X: C; prints the sample's close column" "--bars;${SAMPLE}" [=[X: C;]=]
+           0 "${expected}" "")
 endif()
 run_case("a missing formula is a usage error" "" "<none>"
          2 "" "REGEX:^formula-calc: FORMULA is missing\nusage: formula-calc ")
