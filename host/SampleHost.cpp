@@ -143,16 +143,15 @@ bool CSampleHost::SetAnswerSlots(int nSlots)
     return true;
 }
 
-void* CSampleHost::SlotObject(int nSlot) const noexcept
+void* CSampleHost::SlotObject(int nSlot) noexcept
 {
-    CSampleHost& self = const_cast<CSampleHost&>(*this);
     switch (nSlot) {
     case kSlotExprMap:
-        return &self.m_exprMap;
+        return &m_exprMap;
     case kSlotVarMap:
-        return &self.m_varMap;
+        return &m_varMap;
     case kSlotFuncMap:
-        return &self.m_funcMap;
+        return &m_funcMap;
     case kSlotHostCallback:
         return reinterpret_cast<void*>(&OnNotify);
     case kSlotDataSource:
@@ -160,15 +159,15 @@ void* CSampleHost::SlotObject(int nSlot) const noexcept
     case kSlotDataSourceCompanion:
         return reinterpret_cast<void*>(m_dwDataSourceCompanion);
     case kSlotImageList:
-        return &self.m_imageList;
+        return &m_imageList;
     case kSlotFieldNames:
-        return self.m_fieldNames.Dictionary();
+        return m_fieldNames.Dictionary();
     case kSlotAlloc:
         return reinterpret_cast<void*>(&SampleHostAllocByKind);
     case kSlotFree:
         return reinterpret_cast<void*>(&SampleHostFreeByKind);
     case kSlotFinanceFields:
-        return self.m_financeFields.TablePointer();
+        return m_financeFields.TablePointer();
     default:
         return nullptr;
     }

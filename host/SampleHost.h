@@ -62,7 +62,7 @@ public:
     int AnswerSlots() const noexcept { return m_nAnswerSlots; }
     // The eleven objects the answer lends, in slot order (what slot i holds
     // when the answer has it).
-    void* SlotObject(int nSlot) const noexcept;
+    void* SlotObject(int nSlot) noexcept;
 
     // Slots 4 and 5: the default data source and its companion value.
     void SetDefaultDataSource(void* pSource, DWORD_PTR dwCompanion);
