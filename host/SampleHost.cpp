@@ -90,6 +90,11 @@ CSampleHost::CSampleHost()
 {
     for (int i = 0; i < kHostMessageCount; ++i)
         m_messageIds[i] = ::RegisterWindowMessageA(kHostMessageTexts[i]);
+    for (int32_t nCode = CDC_DS_FIND_STOCK; nCode <= CDC_DS_GET_QUOTE; ++nCode)
+        m_handlers[nCode] = [this, nCode](LPARAM lParam) { return m_market.Store().Answer(nCode, lParam); };
+    m_handlers[CDC_FIND_STOCK] = [this](LPARAM lParam) { return m_market.FindStockRecord(lParam); };
+    m_handlers[CDC_GET_STOCK_INFO] = m_handlers[CDC_FIND_STOCK];
+    m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;
 }

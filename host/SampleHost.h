@@ -3,9 +3,10 @@
 // answers them: "Compile Data" 0 with the shared-object array (its three
 // formula maps, its callback, the default data source, an image list, the
 // field-name dictionary, its own allocator pair and the finance-field
-// table), other codes through handlers that the data store and later tools
-// install, 0 otherwise. Every request it receives is logged with the bytes
-// of its record.
+// table); the data source's requests (0x10001 to 0x10007) and the stock
+// look-ups (19, 29) from its sample market; other codes through handlers
+// that tests and later tools install, 0 otherwise. Every request it
+// receives is logged with the bytes of its record.
 //
 // Every object an answer points to lives as long as the host, so the module
 // may keep and read it; the host outlives the module's use of it (it
@@ -26,6 +27,7 @@
 #include "host/HostRequestLog.h"
 #include "host/HostTables.h"
 #include "host/ModuleLoader.h"
+#include "host/SampleMarket.h"
 #include "shell/base/HostLink.h"
 
 class CSampleHost {
@@ -64,11 +66,12 @@ public:
     // when the answer has it).
     void* SlotObject(int nSlot) noexcept;
 
-    // Slots 4 and 5: the default data source and its companion value.
+    // Slots 4 and 5: the default data source and its companion value; the
+    // market's default source and 0 unless changed.
     void SetDefaultDataSource(void* pSource, DWORD_PTR dwCompanion);
 
-    // Answers a "Compile Data" code (other than 0) with a handler; an empty
-    // handler restores the answer 0.
+    // Answers a "Compile Data" code (other than 0) with a handler in place
+    // of the market's answer; an empty handler gives the answer 0.
     void AnswerCompileData(int32_t nCode, Handler handler);
 
     CExprNameMap& ExprMap() noexcept { return m_exprMap; }
@@ -77,6 +80,7 @@ public:
     CImageList& ImageList() noexcept { return m_imageList; }
     CHostFieldNames& FieldNames() noexcept { return m_fieldNames; }
     CHostFinanceFields& FinanceFields() noexcept { return m_financeFields; }
+    CSampleMarket& Market() noexcept { return m_market; }
     static PFN_HOST_NOTIFY NotifyProc() noexcept { return &OnNotify; }
 
     CHostRequestLog& Log() noexcept { return m_log; }
@@ -105,6 +109,7 @@ private:
     CImageList m_imageList;
     CHostFieldNames m_fieldNames;
     CHostFinanceFields m_financeFields;
+    CSampleMarket m_market;
     void* m_pDataSource = nullptr;
     DWORD_PTR m_dwDataSourceCompanion = 0;
     int m_nAnswerSlots = kSharedSlotCount;

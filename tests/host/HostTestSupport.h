@@ -7,8 +7,11 @@
 
 #include <string>
 
+#include "formula/Allocators.h"
 #include "host/SampleHost.h"
+#include "shell/HostHandshake.h"
 #include "shell/base/HostLink.h"
+#include "tests/formula/ExprTestSupport.h"
 
 namespace hosttest {
 
@@ -36,6 +39,32 @@ protected:
     {
         return ::SendMessageA(host.GetWindow(), host.MessageId(HostMessage::CompileData),
                               static_cast<WPARAM>(nCode), reinterpret_cast<LPARAM>(pRecord));
+    }
+
+    CSampleHost host;
+};
+
+// The module side and the sample host in one test: the module's state is
+// fresh, its own allocator pair installed (as the formula manager does
+// before it attaches), and whatever the handshake borrowed is given back
+// before the host goes.
+class ModuleWithHostTest : public exprtest::ModuleStateTest {
+protected:
+    void SetUp() override
+    {
+        ModuleStateTest::SetUp();
+        ASSERT_TRUE(host.Create());
+        SetAllocatorPair(&AllocByKind, &FreeByKind);
+    }
+    void TearDown() override
+    {
+        DetachHost();
+        SetAllocatorPair(nullptr, nullptr);
+        SetHostMainWindow(nullptr);
+        SetDataSourceWindow(nullptr);
+        host.Destroy();
+        DrainMessages();
+        ModuleStateTest::TearDown();
     }
 
     CSampleHost host;

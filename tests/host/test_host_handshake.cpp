@@ -30,27 +30,14 @@ void ExpectABuiltinCallCompiles()
     EXPECT_EQ(formula.Compile("X: ABS(-2) + 1;"), 0);
 }
 
-class HostHandshakeTest : public exprtest::ModuleStateTest {
+class HostHandshakeTest : public hosttest::ModuleWithHostTest {
 protected:
     void SetUp() override
     {
-        ModuleStateTest::SetUp();
-        ASSERT_TRUE(host.Create());
+        ModuleWithHostTest::SetUp();
         // The module's own table is registered.
         SetBuiltinRegistration(nullptr);
-        // What the formula manager installs before it attaches.
-        SetAllocatorPair(&AllocByKind, &FreeByKind);
         ResetHostAllocCounts();
-    }
-    void TearDown() override
-    {
-        DetachHost();
-        SetAllocatorPair(nullptr, nullptr);
-        SetHostMainWindow(nullptr);
-        SetDataSourceWindow(nullptr);
-        host.Destroy();
-        hosttest::DrainMessages();
-        ModuleStateTest::TearDown();
     }
 
     size_t HandshakeRequests() const { return host.Log().Find("Compile Data", CDC_GET_SHARED_OBJECTS).size(); }
@@ -96,18 +83,14 @@ protected:
         EXPECT_EQ(g_pfnAllocByKind, &AllocByKind);
         EXPECT_EQ(g_pfnFreeByKind, &FreeByKind);
     }
-
-    CSampleHost host;
 };
 
 TEST_F(HostHandshakeTest, ElevenSlotsLendEverything)
 {
-    char dataSource[304] = {};
-    host.SetDefaultDataSource(dataSource, 0);
     EXPECT_EQ(AttachHost(host.GetWindow()), &host.ExprMap());
     EXPECT_EQ(GetHostMainWindow(), host.GetWindow());
     ExpectHostMaps();
-    EXPECT_EQ(static_cast<void*>(GetDefaultDataSource()), static_cast<void*>(dataSource));
+    EXPECT_EQ(GetDefaultDataSource(), &host.Market().DefaultSource());
     EXPECT_EQ(GetHostFinanceFieldTable(), host.FinanceFields().Table());
     EXPECT_EQ(g_pfnAllocByKind, &SampleHostAllocByKind);
     EXPECT_EQ(g_pfnFreeByKind, &SampleHostFreeByKind);

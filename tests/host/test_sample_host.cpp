@@ -61,8 +61,9 @@ TEST_F(SampleHostTest, LendsItsOwnObjects)
     EXPECT_EQ(host.SlotObject(kSlotVarMap), &host.VarMap());
     EXPECT_EQ(host.SlotObject(kSlotFuncMap), &host.FuncMap());
     EXPECT_EQ(host.SlotObject(kSlotHostCallback), reinterpret_cast<void*>(CSampleHost::NotifyProc()));
-    // No market data yet: the data source slot stays empty until one is set.
-    EXPECT_EQ(host.SlotObject(kSlotDataSource), nullptr);
+    // The market's default source unless another is set.
+    EXPECT_EQ(host.SlotObject(kSlotDataSource), &host.Market().DefaultSource());
+    EXPECT_EQ(host.SlotObject(kSlotDataSourceCompanion), nullptr);
     int source = 0;
     host.SetDefaultDataSource(&source, 7);
     EXPECT_EQ(host.SlotObject(kSlotDataSource), &source);
