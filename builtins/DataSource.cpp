@@ -432,6 +432,10 @@ double CZRDataSource::GetStatementSeries(const CString& item, const CString& blo
                 return kSeriesMarker;
             from = ReportKey(firstDate, nYearOffset);
             to = ReportKey(lastDate, nYearOffset);
+            // The window ends before its end date: one day more keeps the
+            // last element's own report in the averages.
+            if (to >= from && to < INT32_MAX)
+                ++to;
         }
         if (LoadBlockStatements(block, from, to, &m_records) == 0)
             return kSeriesMarker;

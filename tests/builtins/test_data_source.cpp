@@ -422,6 +422,28 @@ TEST_F(StatementSeriesTest, ABlockAveragesTheStocksThatReportedForEachDate)
     EXPECT_EQ(AttachedDates(out), (std::vector<int32_t>{20220630, 20230331, 20230630}));
 }
 
+TEST_F(StatementSeriesTest, ABlockByADateSeriesHasAValueForItsLastDateToo)
+{
+    WriteStatements("600001", {MakeStatement("600001", 20230331, 1), MakeStatement("600001", 20230630, 5)});
+    WriteStatements("600002", {MakeStatement("600002", 20230331, 3), MakeStatement("600002", 20230630, 7)});
+    WriteBlock("two", {"600001", "600002"});
+    CZRDataSource source = Own("600001");
+    CalcContext dates(0);
+    dates.AllocSeries(3, kNoData);
+    dates.data[0].SetAttachment(nullptr, TRUE)->value2 = 20230331;
+    dates.data[2].SetAttachment(nullptr, TRUE)->value2 = 20230630;
+    CalcContext out(0);
+    source.GetStatementSeries("0", "two", 0, 0, &dates, 0, &out);
+    EXPECT_EQ(ValuesOf(out), (Doubles{2, kNoData, 6}));
+    EXPECT_EQ(AttachedDates(out), (std::vector<int32_t>{20230331, 0, 20230630}));
+    // One date alone.
+    CalcContext one(0);
+    one.AllocSeries(1, kNoData);
+    one.data[0].SetAttachment(nullptr, TRUE)->value2 = 20230630;
+    source.GetStatementSeries("0", "two", 0, 0, &one, 0, &out);
+    EXPECT_EQ(ValuesOf(out), (Doubles{6}));
+}
+
 TEST_F(StatementSeriesTest, TheBlockResultIsKeptForTheSameBlockAndWindow)
 {
     WriteStatements("600001", {MakeStatement("600001", 20230331, 1)});
