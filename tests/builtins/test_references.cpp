@@ -118,6 +118,25 @@ TEST_F(SeriesBuiltinTest, HighestAndLowestOfAWindow)
     });
 }
 
+TEST_F(SeriesBuiltinTest, WindowsOverALateStartingSeries)
+{
+    Bars()["C"] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const char* name : {"O", "G", "T", "N"})
+        Bars()[name] = std::vector<double>(8, 1);
+    Lend();
+    m_source.SetBars(8);
+    // MA(C,5) has values from bar 4: HHV's windows reach into the bars
+    // before until bar 6, LLV passes over them.
+    Check({
+        {"HHV(MA(C,5),3)", {ND, ND, ND, ND, ND, ND, 5, 6}},
+        {"LLV(MA(C,5),3)", {ND, ND, ND, ND, 3, 3, 3, 4}},
+        {"HHVBARS(MA(C,5),3)", {ND, ND, ND, ND, 0, 0, 0, 0}},
+        {"SUM(MA(C,5),2)", {ND, ND, ND, ND, ND, 7, 9, 11}},
+        {"REF(MA(C,5),2)", {ND, ND, ND, ND, ND, ND, 3, 4}},
+        {"BARSCOUNT(MA(C,5))", {ND, ND, ND, ND, 1, 2, 3, 4}},
+    });
+}
+
 TEST_F(SeriesBuiltinTest, BarsSinceTheHighestAndLowest)
 {
     Check({
