@@ -38,9 +38,9 @@ TEST_F(HostMarketTest, TheDefaultSourceHoldsTheFirstStocksBars)
     AttachHost(host.GetWindow());
     CZRDataSource* pSource = GetDefaultDataSource();
     ASSERT_EQ(pSource, &host.Market().DefaultSource());
-    const auto& bars = host.Market().BarsOf(CSampleMarket::kStocks[0].code);
+    const auto& bars = host.Market().BarsOf(CSampleMarket::kDefaultCode);
     ASSERT_EQ(bars.size(), 300u);
-    EXPECT_EQ(std::string(pSource->m_pStock->key.code, 6), CSampleMarket::kStocks[0].code);
+    EXPECT_EQ(std::string(pSource->m_pStock->key.code, 6), CSampleMarket::kDefaultCode);
     ASSERT_EQ(pSource->GetSeriesCount(kSeriesClose), 300);
     for (size_t i : {size_t(0), size_t(150), size_t(299)}) {
         EXPECT_DOUBLE_EQ(pSource->GetSeries(kSeriesClose)[i].value, bars[i].close / 1000.0) << i;
@@ -53,10 +53,10 @@ TEST_F(HostMarketTest, AnotherStockIsLoadedAndAlignedToTheDefaultDates)
     AttachHost(host.GetWindow());
     CZRDataSource other;
     other.m_pReference = GetDefaultDataSource();
-    ASSERT_EQ(other.LoadOtherStock("000002"), 1);
-    EXPECT_EQ(other.m_pStock->key.market, 0x2101);
-    const auto& ref = host.Market().BarsOf("600001");
-    const auto& own = host.Market().BarsOf("000002");
+    ASSERT_EQ(other.LoadOtherStock(CSampleMarket::kLateCode), 1);
+    EXPECT_EQ(other.m_pStock->key.market, 0x1101);
+    const auto& ref = host.Market().BarsOf(CSampleMarket::kDefaultCode);
+    const auto& own = host.Market().BarsOf(CSampleMarket::kLateCode);
     ASSERT_EQ(other.GetSeriesCount(kSeriesClose), static_cast<int>(ref.size()));
     // Its own close on the days it traded, no value on the others (it
     // starts later and ends earlier than the reference).
@@ -83,15 +83,16 @@ TEST_F(HostMarketTest, AnotherStockIsLoadedAndAlignedToTheDefaultDates)
     EXPECT_EQ(DataCodes(), (std::vector<uint32_t>{CDC_DS_FIND_STOCK, CDC_DS_GET_BARS, CDC_DS_STOCK_VALUE,
                                                   CDC_DS_PRICE_UNIT, CDC_DS_GET_BLOCK_MEMBERS,
                                                   CDC_DS_GET_FINANCE}));
-    EXPECT_EQ(other.m_finance.loaded, 1);
+    // This stock has neither.
+    EXPECT_EQ(other.m_finance.loaded, 0);
     const auto bars = host.Log().Find("Compile Data", CDC_DS_GET_BARS);
     ASSERT_EQ(bars.size(), 1u);
     ASSERT_EQ(bars[0].bytes.size(), sizeof(DataSourceStock));
-    EXPECT_EQ(bars[0].bytes.substr(22, 6), "000002");
-    EXPECT_EQ(host.Log().Find("Compile Data", CDC_DS_FIND_STOCK)[0].bytes, "000002");
+    EXPECT_EQ(bars[0].bytes.substr(22, 6), CSampleMarket::kLateCode);
+    EXPECT_EQ(host.Log().Find("Compile Data", CDC_DS_FIND_STOCK)[0].bytes, CSampleMarket::kLateCode);
 
     // A stock without bars and an unknown one leave no series behind.
-    EXPECT_EQ(other.LoadOtherStock("000003"), -3);
+    EXPECT_EQ(other.LoadOtherStock(CSampleMarket::kNoBarsCode), -3);
     EXPECT_EQ(other.GetSeries(kSeriesClose), nullptr);
     EXPECT_EQ(other.LoadOtherStock("999999"), 0);
 }
@@ -104,33 +105,30 @@ TEST_F(HostMarketTest, FinanceMembersAndQuoteComeFromTheMarket)
     EXPECT_EQ(pSource->m_finance.loaded, 1);
     EXPECT_NE(pSource->GetFinanceItem(11195).value, 0.0);
 
-    StockCode index = {0x1100, {'0', '0', '0', '0', '0', '1'}};
+    StockCode index = {0x1100, {}};
+    std::memcpy(index.code, CSampleMarket::kIndexCode, 6);
     pSource->LoadBlockMembers(&index);
-    // The index's members: the positions of the market's A shares.
-    std::vector<DWORD> members;
-    for (int i = 0; i < CSampleMarket::kStockCount; ++i) {
-        if ((CSampleMarket::kStocks[i].market & 0xF) == 1)
-            members.push_back(static_cast<DWORD>(i));
-    }
+    const std::vector<int32_t>& members = CSampleMarket::IndexMembers();
     ASSERT_EQ(pSource->m_members.GetSize(), static_cast<INT_PTR>(members.size()));
     for (size_t i = 0; i < members.size(); ++i)
-        EXPECT_EQ(pSource->m_members[i], members[i]);
+        EXPECT_EQ(pSource->m_members[i], static_cast<DWORD>(members[i]));
 
     // The last price of the quote is the last close.
-    const auto& bars = host.Market().BarsOf("600002");
-    EXPECT_DOUBLE_EQ(pSource->GetQuoteValue(7, 0, "600002").value, bars.back().close / 1000.0);
-    EXPECT_DOUBLE_EQ(pSource->GetQuoteValue(3, 0, "600002").value, bars[bars.size() - 2].close / 1000.0);
+    const auto& bars = host.Market().BarsOf(CSampleMarket::kDefaultCode);
+    EXPECT_DOUBLE_EQ(pSource->GetQuoteValue(7, 0, nullptr).value, bars.back().close / 1000.0);
+    EXPECT_DOUBLE_EQ(pSource->GetQuoteValue(3, 0, nullptr).value, bars[bars.size() - 2].close / 1000.0);
     // A stock the market has no quote for.
-    EXPECT_EQ(pSource->GetQuoteValue(7, 0, "000003").value, -2147483648.0);
+    EXPECT_EQ(pSource->GetQuoteValue(7, 0, CSampleMarket::kNoBarsCode).value, -2147483648.0);
 
     // The stock look-ups of the dialogs answer the host's records.
-    StockCode key = {0x1101, {'6', '0', '0', '0', '0', '2'}};
+    StockCode key = {0x1101, {}};
+    std::memcpy(key.code, CSampleMarket::kLateCode, 6);
     const UINT id = host.MessageId(HostMessage::CompileData);
     const auto* pInfo = reinterpret_cast<const CStockInfo*>(
         ::SendMessageA(host.GetWindow(), id, CDC_GET_STOCK_INFO, reinterpret_cast<LPARAM>(&key)));
     ASSERT_NE(pInfo, nullptr);
-    EXPECT_STREQ(pInfo->name, "示例钢铁");
-    key.market = 0x2101;
+    EXPECT_STREQ(pInfo->name, "样例钢铁");
+    key.market = 0x1201;
     EXPECT_EQ(::SendMessageA(host.GetWindow(), id, CDC_FIND_STOCK, reinterpret_cast<LPARAM>(&key)), 0);
 }
 
@@ -141,7 +139,7 @@ TEST_F(HostMarketTest, WithoutAHandshakeTheDataSourceAsksNothing)
     EXPECT_EQ(GetDefaultDataSource(), nullptr);
     CZRDataSource other;
     other.m_pReference = &host.Market().DefaultSource();
-    EXPECT_EQ(other.LoadOtherStock("600002"), -1);
+    EXPECT_EQ(other.LoadOtherStock(CSampleMarket::kLateCode), -1);
     EXPECT_TRUE(DataCodes().empty());
 }
 
