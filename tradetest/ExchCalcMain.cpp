@@ -577,36 +577,41 @@ CExchStockResult* CExchCalcMain::GetFlowFormCode(const void* pKey)
             return nullptr;
         if (CExchStockResult* p = r->m_stocks.Find(pKey))
             return p;
-        const char* code = static_cast<const char*>(pKey) + 2;
-        int len = 0;
-        while (len < 6 && code[len])
-            ++len;
-        CString name(code, len);
-        if (ExchHostExists()) {
-            const BYTE* info = reinterpret_cast<const BYTE*>(ExchHostRequest(CDC_GET_STOCK_INFO, reinterpret_cast<LPARAM>(pKey)));
-            if (info) {
-                const char* n = reinterpret_cast<const char*>(info + 12);
-                int nl = 0;
-                while (nl < 16 && n[nl])
-                    ++nl;
-                name = CString(n, nl);
-            }
-        }
-        CExchStockResult* p = new CExchStockResult(pKey, name, m_testRange.m_capital);
-        ExchLastTradeCount = 0;
-        try {
-            r->m_stocks.Add(p);
-        } catch (...) {
-            delete p;
-            throw;
-        }
-        return p;
+        return AddStockRecord(*r, pKey);
     } catch (CException* e) {
         e->Delete();
     } catch (...) {
     }
     ExchReportException(__LINE__, "CExchCalcMain::GetFlowFormCode ");
     return nullptr;
+}
+
+CExchStockResult* CExchCalcMain::AddStockRecord(CExchResult& r, const void* pKey)
+{
+    const char* code = static_cast<const char*>(pKey) + 2;
+    int len = 0;
+    while (len < 6 && code[len])
+        ++len;
+    CString name(code, len);
+    if (ExchHostExists()) {
+        const BYTE* info = reinterpret_cast<const BYTE*>(ExchHostRequest(CDC_GET_STOCK_INFO, reinterpret_cast<LPARAM>(pKey)));
+        if (info) {
+            const char* n = reinterpret_cast<const char*>(info + 12);
+            int nl = 0;
+            while (nl < 16 && n[nl])
+                ++nl;
+            name = CString(n, nl);
+        }
+    }
+    CExchStockResult* p = new CExchStockResult(pKey, name, m_testRange.m_capital);
+    ExchLastTradeCount = 0;
+    try {
+        r.m_stocks.Add(p);
+    } catch (...) {
+        delete p;
+        throw;
+    }
+    return p;
 }
 
 int CExchCalcMain::Statistic()

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 #include "formula/SeriesValue.h"
@@ -157,9 +159,23 @@ struct ExchStock {
     int32_t High(int j) const noexcept { return Field(j, offHigh); }
     int32_t Low(int j) const noexcept { return Field(j, offLow); }
     int32_t Close(int j) const noexcept { return Field(j, offClose); }
-    int32_t Field(int j, int offset) const noexcept;
+    int32_t Field(int j, int offset) const noexcept
+    {
+        if (!bars || j < 0 || j >= count)
+            return 0;
+        int32_t v;
+        std::memcpy(&v, bars + static_cast<ptrdiff_t>(j) * barStride + offset, sizeof(v));
+        return v;
+    }
     // Element j of series s: no-data outside the delivered count.
-    double Value(int s, int j) const noexcept;
+    double Value(int s, int j) const noexcept
+    {
+        if (s < 0 || s > 2 || !series[s] || j < 0 || j >= seriesCount[s])
+            return static_cast<double>(kNoDataMarker);
+        double v;
+        std::memcpy(&v, series[s] + static_cast<ptrdiff_t>(j) * stride, sizeof(v));
+        return v;
+    }
 };
 
 class CExchCalcMain {
@@ -269,6 +285,12 @@ public:
 
 private:
     struct RunBuffers;
+    // The records of a model run by code, so that a stock's record is
+    // searched once per run.
+    using RecordIndex = std::unordered_map<uint64_t, CExchStockResult*>;
+    CExchStockResult* RecordOf(const void* pKey, RecordIndex& index);
+    // A new record of the stock in r (the host's name, the capital as cash).
+    CExchStockResult* AddStockRecord(CExchResult& r, const void* pKey);
     static bool StopRequested();
     // Whether the caller runs inside this process's worker (a notification
     // on the worker's own thread, or a message the worker sent): waiting

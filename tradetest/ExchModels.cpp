@@ -1,6 +1,7 @@
 // The two market models: every stock on its own, or all stocks by date
 // with one shared cash. Worker thread only.
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -107,6 +108,32 @@ int CExchCalcMain::BeginRun(CExchFormulaRequest& request, RunBuffers& buffers)
     return BuildRequest(request, buffers, ExchStartDate) ? kExchDone : kExchNoMemory;
 }
 
+CExchStockResult* CExchCalcMain::RecordOf(const void* pKey, RecordIndex& index)
+{
+    uint64_t code = 0;
+    std::memcpy(&code, static_cast<const char*>(pKey) + 2, 6);
+    const auto it = index.find(code);
+    if (it != index.end())
+        return it->second;
+    // While every record of the result is in the index, a stock not in it
+    // has none yet; otherwise the result's records are searched.
+    CExchResult* r = GetCurrentResult();
+    CExchStockResult* p = nullptr;
+    if (r && r->m_stocks.GetCount() == static_cast<int>(index.size())) {
+        try {
+            p = AddStockRecord(*r, pKey);
+        } catch (CException* e) {
+            e->Delete();
+        } catch (...) {
+        }
+    } else {
+        p = GetFlowFormCode(pKey);
+    }
+    if (p)
+        index.emplace(code, p);
+    return p;
+}
+
 bool CExchCalcMain::FetchDivisor(ExchStock& s)
 {
     RequestStockAttribute(s.key);
@@ -138,6 +165,7 @@ int CExchCalcMain::CalcEachStock(int i, int n)
     if (const int code = BeginRun(request, buffers))
         return code;
     const int S = static_cast<int>(m_testRange.m_stocks.GetSize());
+    RecordIndex records;
     const int share = 100 / n;
     const int base = i * 100 / n;
     const CExchMoneyRule& m = m_moneyRule;
@@ -149,7 +177,7 @@ int CExchCalcMain::CalcEachStock(int i, int n)
             continue;
         ExchStock s;
         s.key = info + kKeyOffset;
-        s.record = GetFlowFormCode(s.key);
+        s.record = RecordOf(s.key, records);
         const bool answered = SendRequest(request, buffers, s.key);
         const int B = buffers.set.m_series[0].count;
         if (answered && B >= 1 && FetchDivisor(s)) {
@@ -201,8 +229,6 @@ int CExchCalcMain::CalcEachStock(int i, int n)
                 Sell(s, B - 1, kTradeForced);
             if (s.record)
                 s.record->m_signalEvents = signals;
-        } else {
-            EnsureStockRecord(s.key);
         }
         SendProgress(base + (si + 1) * share / S);
     }
@@ -231,15 +257,17 @@ int CExchCalcMain::CalcWholeMarket(int i, int n)
 
     struct Kept {
         ExchStock s;
-        std::vector<int32_t> bars;  // date, high, low, close
-        std::vector<double> values[3];
+        // date, high, low, close of every bar, then the kept series' values
+        std::unique_ptr<BYTE[]> data;
         int cursor = 0;
         int mark = 0;
         int holding = 0;
         int signals = 0;
         int buySignals = 0;
     };
-    std::vector<std::unique_ptr<Kept>> kept;
+    // One block of stocks, walked in order on every date.
+    std::vector<Kept> kept;
+    RecordIndex records;
     int M = 0;
     try {
         for (int si = 0; si < S; ++si) {
@@ -250,37 +278,46 @@ int CExchCalcMain::CalcWholeMarket(int i, int n)
                 continue;
             const void* key = info + kKeyOffset;
             const bool answered = SendRequest(request, buffers, key);
-            CExchStockResult* record = EnsureStockRecord(key);
+            CExchStockResult* record = RecordOf(key, records);
             SendProgress(static_cast<int>(base + si * share / S * 0.3));
             if (!answered)
                 continue;
-            auto k = std::make_unique<Kept>();
+            if (kept.capacity() == 0)
+                kept.reserve(static_cast<size_t>(S));
+            kept.emplace_back();
+            Kept* k = &kept.back();
             k->s.key = key;
             k->s.record = record;
-            if (!FetchDivisor(k->s))
+            if (!FetchDivisor(k->s)) {
+                kept.pop_back();
                 continue;
+            }
             const int B = buffers.set.m_series[0].count;
             const BYTE* src = reinterpret_cast<const BYTE*>(request.m_bars);
-            k->bars.resize(static_cast<size_t>(B) * 4);
-            for (int j = 0; j < B; ++j) {
+            int counts[3] = {buffers.set.m_series[0].count, keep1 ? buffers.set.m_series[1].count : 0,
+                             keep2 ? buffers.set.m_series[2].count : 0};
+            const size_t bytes = static_cast<size_t>(B) * 16 + (static_cast<size_t>(counts[0]) + counts[1] + counts[2]) * 8;
+            k->data.reset(new (std::nothrow) BYTE[bytes ? bytes : 1]);
+            if (!k->data)
+                return kExchNoMemory;
+            BYTE* out = k->data.get();
+            for (int j = 0; j < B; ++j, out += 16) {
                 const BYTE* bar = src + static_cast<ptrdiff_t>(j) * kExchBarSize;
-                std::memcpy(&k->bars[j * 4 + 0], bar + kBarDate, 4);
-                std::memcpy(&k->bars[j * 4 + 1], bar + kBarHigh, 4);
-                std::memcpy(&k->bars[j * 4 + 2], bar + kBarLow, 4);
-                std::memcpy(&k->bars[j * 4 + 3], bar + kBarClose, 4);
+                std::memcpy(out + 0, bar + kBarDate, 4);
+                std::memcpy(out + 4, bar + kBarHigh, 4);
+                std::memcpy(out + 8, bar + kBarLow, 4);
+                std::memcpy(out + 12, bar + kBarClose, 4);
             }
             for (int sx = 0; sx < 3; ++sx) {
-                if ((sx == 1 && !keep1) || (sx == 2 && !keep2))
+                if (counts[sx] == 0)
                     continue;
-                const int c = buffers.set.m_series[sx].count;
-                k->values[sx].resize(static_cast<size_t>(c));
-                for (int j = 0; j < c; ++j)
-                    k->values[sx][j] = buffers.data[sx][j].value;
-                k->s.series[sx] = reinterpret_cast<const BYTE*>(k->values[sx].data());
-                k->s.seriesCount[sx] = c;
+                k->s.series[sx] = out;
+                k->s.seriesCount[sx] = counts[sx];
+                for (int j = 0; j < counts[sx]; ++j, out += 8)
+                    std::memcpy(out, &buffers.data[sx][j].value, 8);
             }
             k->s.stride = sizeof(double);
-            k->s.bars = reinterpret_cast<const BYTE*>(k->bars.data());
+            k->s.bars = k->data.get();
             k->s.barStride = 16;
             k->s.offDate = 0;
             k->s.offHigh = 4;
@@ -289,7 +326,6 @@ int CExchCalcMain::CalcWholeMarket(int i, int n)
             k->s.count = B;
             if (B > M)
                 M = B;
-            kept.push_back(std::move(k));
         }
     } catch (const std::bad_alloc&) {
         return kExchNoMemory;
@@ -299,26 +335,40 @@ int CExchCalcMain::CalcWholeMarket(int i, int n)
 
     // The dates of all kept stocks in order; each stock moves on its own
     // bars when its next bar has the date being walked.
-    std::vector<int32_t> dates;
+    std::vector<int32_t> dates, own, merged;
+    bool uniform = true;  // every kept stock has bars on every date
     try {
-        for (const auto& k : kept)
+        for (const Kept& kr : kept) {
+            const Kept* k = &kr;
+            own.resize(static_cast<size_t>(k->s.count));
             for (int j = 0; j < k->s.count; ++j)
-                dates.push_back(k->s.Date(j));
+                own[static_cast<size_t>(j)] = k->s.Date(j);
+            if (!std::is_sorted(own.begin(), own.end()))  // the host's order is input
+                std::sort(own.begin(), own.end());
+            own.erase(std::unique(own.begin(), own.end()), own.end());
+            if (own == dates)
+                continue;  // the common case: the same trading days
+            uniform = uniform && dates.empty() && static_cast<int>(own.size()) == k->s.count;
+            merged.clear();
+            std::set_union(dates.begin(), dates.end(), own.begin(), own.end(), std::back_inserter(merged));
+            dates.swap(merged);
+        }
     } catch (const std::bad_alloc&) {
         return kExchNoMemory;
     }
-    std::sort(dates.begin(), dates.end());
-    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
     const int D = static_cast<int>(dates.size());
+
     std::vector<Kept*> active;
     active.reserve(kept.size());
 
     for (int di = 0; di < D; ++di) {
         const int32_t date = dates[di];
-        active.clear();
-        for (const auto& k : kept)
-            if (k->cursor < k->s.count && k->s.Date(k->cursor) == date)
-                active.push_back(k.get());
+        if (!uniform || di == 0) {
+            active.clear();
+            for (Kept& k : kept)
+                if (k.cursor < k.s.count && k.s.Date(k.cursor) == date)
+                    active.push_back(&k);
+        }
         for (Kept* k : active) {
             if (StopRequested())
                 return kExchStopped;
@@ -371,7 +421,8 @@ int CExchCalcMain::CalcWholeMarket(int i, int n)
         }
         SendProgress(static_cast<int>(base + share * 0.3 + share * 0.7 * (di + 1) / D));
     }
-    for (const auto& k : kept) {
+    for (Kept& kr : kept) {
+        Kept* k = &kr;
         if (k->s.record)
             k->s.record->m_signalEvents = k->signals;
         if (k->holding)

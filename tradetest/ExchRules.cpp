@@ -28,24 +28,6 @@ bool NonZeroInteger(double x) { return std::trunc(x) != 0.0; }
 
 // --- stock data ---
 
-int32_t ExchStock::Field(int j, int offset) const noexcept
-{
-    if (!bars || j < 0 || j >= count)
-        return 0;
-    int32_t v;
-    std::memcpy(&v, bars + static_cast<ptrdiff_t>(j) * barStride + offset, sizeof(v));
-    return v;
-}
-
-double ExchStock::Value(int s, int j) const noexcept
-{
-    if (s < 0 || s > 2 || !series[s] || j < 0 || j >= seriesCount[s])
-        return static_cast<double>(kNoDataMarker);
-    double v;
-    std::memcpy(&v, series[s] + static_cast<ptrdiff_t>(j) * stride, sizeof(v));
-    return v;
-}
-
 // --- operands ---
 
 bool CExchCalcMain::IsNotNumber(const CString& text)
@@ -151,18 +133,20 @@ int CExchCalcMain::IsSell(const ExchStock& s, int j) const
             if (!IsNoData(v) && NonZeroInteger(v))
                 return kTradeFormula;
         }
+        // The stock's last trade decides the holding and the price bought at.
         const CExchStockResult* rec = s.record;
-        if (r.m_targetOn && GetHeldBars(rec) >= r.m_targetBars)
+        const CExchTrade* last = rec ? rec->GetLastTrade() : nullptr;
+        const int h = !rec ? 0 : (last && last->IsBuy() ? last->m_heldBars : -1);
+        if (r.m_targetOn && h >= r.m_targetBars)
             return kTradeTarget;
-        const double b = GetLastTradePrice(rec);
-        const double c = static_cast<double>(s.Close(j)) / s.divisor;
-        if (b != -1.0) {
+        const double b = !rec ? 0.0 : (last ? static_cast<double>(last->m_price) : -1.0);
+        if (b != -1.0 && (r.m_takeProfitOn || r.m_stopLossOn)) {
+            const double c = static_cast<double>(s.Close(j)) / s.divisor;
             if (r.m_takeProfitOn && (c - b) / c > r.m_takeProfitPercent / 100.0)
                 return kTradeTakeProfit;
             if (r.m_stopLossOn && (c - b) / c < -r.m_stopLossPercent / 100.0)
                 return kTradeStopLoss;
         }
-        const int h = GetHeldBars(rec);
         if (h == -1)
             return -1;
         auto highest = [&]() -> double {
@@ -313,6 +297,9 @@ void CExchCalcMain::UpdateFloat(ExchStock& s, int j)
     if (!s.record)
         return;
     CExchStockResult& rec = *s.record;
+    const CExchTrade* last = rec.GetLastTrade();
+    if (!last || !last->IsBuy())
+        return;  // no open buy: most stocks on most bars
     const double high = static_cast<double>(s.High(j)) / s.divisor;
     const double low = static_cast<double>(s.Low(j)) / s.divisor;
     for (int i = rec.GetTradeCount() - 1; i >= 0; --i) {
