@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builtins/StockInfo.h"
 #include "formula/SeriesValue.h"
 #include "framework/core/Arrays.h"
 #include "framework/core/CString.h"
@@ -27,7 +28,6 @@ class CImageList;
 class CListCtrl;
 class CExprNameMap;
 struct BarRecord;
-struct StockCode;
 
 // Result codes of a calculation (worker exit value, lParam of 7773).
 enum : int {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "builtins/StockInfo.h"
 #include "formula/Condition.h"
 #include "framework/core/Arrays.h"
 #include "framework/core/CString.h"
@@ -20,7 +21,6 @@ class CArchive;
 class CExpression;
 class CExprNameMap;
 class CNumericValue;
-struct StockCode;
 
 // Block types.
 enum : BYTE {
