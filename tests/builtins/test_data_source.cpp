@@ -344,6 +344,15 @@ protected:
             d.push_back(c.data[i].attachment ? static_cast<int32_t>(c.data[i].attachment->value2) : 0);
         return d;
     }
+    // A date series whose elements carry these report dates (0: an element
+    // without attachment).
+    static void SetReportDates(CalcContext& dates, const std::vector<int32_t>& reportDates)
+    {
+        dates.AllocSeries(static_cast<int>(reportDates.size()), kNoData);
+        for (size_t i = 0; i < reportDates.size(); ++i)
+            if (reportDates[i] != 0)
+                dates.data[i].SetAttachment(nullptr, TRUE)->value2 = reportDates[i];
+    }
     CZRDataSource Own(const char* code)
     {
         DataSourceStock stock = {};
@@ -372,9 +381,7 @@ TEST_F(StatementSeriesTest, ADateSeriesWithAYearOffsetReadsTheYearBefore)
     WriteStatements("600000", QuarterlyStatements("600000", 1.0f));
     CZRDataSource source = Own("600000");
     CalcContext dates(0);
-    dates.AllocSeries(3, kNoData);
-    dates.data[0].SetAttachment(nullptr, TRUE)->value2 = 20230331;
-    dates.data[2].SetAttachment(nullptr, TRUE)->value2 = 20221231;
+    SetReportDates(dates, {20230331, 0, 20221231});
     CalcContext out(0);
     source.GetStockStatementSeries("0", 0, 0, &dates, -1, "", &out);
     EXPECT_EQ(ValuesOf(out), (Doubles{2, kNoData, 1}));
@@ -429,17 +436,14 @@ TEST_F(StatementSeriesTest, ABlockByADateSeriesHasAValueForItsLastDateToo)
     WriteBlock("two", {"600001", "600002"});
     CZRDataSource source = Own("600001");
     CalcContext dates(0);
-    dates.AllocSeries(3, kNoData);
-    dates.data[0].SetAttachment(nullptr, TRUE)->value2 = 20230331;
-    dates.data[2].SetAttachment(nullptr, TRUE)->value2 = 20230630;
+    SetReportDates(dates, {20230331, 0, 20230630});
     CalcContext out(0);
     source.GetStatementSeries("0", "two", 0, 0, &dates, 0, &out);
     EXPECT_EQ(ValuesOf(out), (Doubles{2, kNoData, 6}));
     EXPECT_EQ(AttachedDates(out), (std::vector<int32_t>{20230331, 0, 20230630}));
     // One date alone.
     CalcContext one(0);
-    one.AllocSeries(1, kNoData);
-    one.data[0].SetAttachment(nullptr, TRUE)->value2 = 20230630;
+    SetReportDates(one, {20230630});
     source.GetStatementSeries("0", "two", 0, 0, &one, 0, &out);
     EXPECT_EQ(ValuesOf(out), (Doubles{6}));
 }
