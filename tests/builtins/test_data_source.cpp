@@ -6,6 +6,7 @@
 #include "formula/CalcContext.h"
 #include "tests/builtins/FakeHost.h"
 #include "tests/builtins/StatementFixture.h"
+#include "tests/formula/VtableSlot.h"
 #include "tests/shell_base/ModuleFolderFixture.h"
 
 namespace {
@@ -45,6 +46,29 @@ class DataSourceTest : public ModuleFolderTest {
 protected:
     ModulePairScope m_pair;
 };
+
+TEST(DataSourceLayoutTest, SlotsAndDynamicCreationAsTheHostKnowsThem)
+{
+    EXPECT_EQ(SlotOf(&CZRDataSource::GetRuntimeClass), 0);
+    EXPECT_EQ(SlotOf(&CZRDataSource::Serialize), 3);
+    EXPECT_EQ(SlotOf(&CZRDataSource::ClearSeries), 4);
+    EXPECT_EQ(SlotOf(&CStockInfo::GetName), 0);
+    EXPECT_EQ(SlotOf(&CStockInfo::CopyFrom), 1);
+    EXPECT_EQ(SlotOf(&CStockInfo::Serialize), 2);
+
+    CObject* pObject = RUNTIME_CLASS(CZRDataSource)->CreateObject();
+    ASSERT_NE(pObject, nullptr);
+    ASSERT_TRUE(pObject->IsKindOf(RUNTIME_CLASS(CZRDataSource)));
+    CZRDataSource* pSource = static_cast<CZRDataSource*>(pObject);
+    EXPECT_EQ(pSource->m_dwFlags, static_cast<uint32_t>(kSourceDefaultFlags));
+    EXPECT_EQ(pSource->m_volumeDivisor.value, 1.0);
+    EXPECT_EQ(pSource->m_netValueDivisor.value, 1000.0);
+    ASSERT_NE(pSource->m_pStock, nullptr);
+    const DataSourceStock zero = {};
+    EXPECT_EQ(std::memcmp(pSource->m_pStock, &zero, sizeof zero), 0);
+    EXPECT_EQ(RUNTIME_CLASS(CZRDataSource)->m_nObjectSize, 304);
+    delete pObject;
+}
 
 TEST_F(DataSourceTest, SetBarsScalesEachSeriesByItsDivisor)
 {
