@@ -1,4 +1,4 @@
-// Resource ids of the control library's list images and drag cursors.
+// Resource ids of the control library's list images, drag cursors and menus.
 #pragma once
 
 // List images: 16-pixel strip masked with teal (0x808000).
@@ -8,3 +8,8 @@
 // Drag cursors: the pointer over the list, and outside it.
 #define IDC_DRAG_INSIDE 28547
 #define IDC_DRAG_OUTSIDE 28548
+// The link header's column menu and its commands.
+#define IDR_COLUMN_MENU 7014
+#define ID_COLUMN_ADD 32784
+#define ID_COLUMN_EDIT 32785
+#define ID_COLUMN_DELETE 32786

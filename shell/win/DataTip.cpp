@@ -13,6 +13,7 @@
 #include "shell/base/Profile.h"
 #include "shell/base/ShellUtil.h"
 #include "shell/win/KivButtons.h"
+#include "shell/win/KivMenu.h"
 
 IMPLEMENT_DYNAMIC(CZRDataTipText, CEdit)
 IMPLEMENT_DYNCREATE(CZRDataTip, CWnd)
@@ -402,6 +403,9 @@ void CZRDataTip::OnTimer(UINT_PTR nIDEvent)
 void CZRDataTip::ShowNow()
 {
     if (!m_bCreated || !m_hWnd)
+        return;
+    // A tip over an open popup menu would cover it.
+    if (CKivMenu::IsPopupActive())
         return;
     if (g_pCurrentTip && g_pCurrentTip != this)
         g_pCurrentTip->HideTip();
