@@ -3,8 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -284,6 +287,54 @@ TEST_F(TradeTool, SystemFormulasUseTheirOwnLines)
     EXPECT_EQ(Lines(out, "trade"),
               "trade\t600001\t20230102\t100\t9.7000\t10200\t0.0000\t29\n"
               "trade\t600001\t20230210\t8\t10.0900\t10200\t3271.4970\t29\n");
+}
+
+TEST_F(TradeTool, MovingAverageCrossBuysOnTheCrossBars)
+{
+    std::ifstream in(std::string(FM_SAMPLE_DIR) + "/daily.csv", std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(csv.size(), 1000u);
+    Write("600003.csv", csv);
+    // The closes and dates as written, and the bars where MA5 crosses above MA20.
+    std::vector<double> close;
+    std::vector<std::string> dates;
+    size_t at = csv.find('\n') + 1;
+    while (at < csv.size()) {
+        const size_t end = csv.find('\n', at);
+        const std::string line = csv.substr(at, end - at);
+        dates.push_back(line.substr(0, 8));
+        close.push_back(std::atof(line.substr(line.rfind(',', line.rfind(',', line.rfind(',') - 1) - 1) + 1).c_str()));
+        at = end + 1;
+    }
+    auto ma = [&](int j, int n) {
+        double sum = 0;
+        for (int i = j - n + 1; i <= j; ++i)
+            sum += close[static_cast<size_t>(i)];
+        return sum / n;
+    };
+    std::vector<std::string> crosses;
+    for (int j = 20; j < static_cast<int>(close.size()); ++j)
+        if (ma(j, 5) > ma(j, 20) && ma(j - 1, 5) < ma(j - 1, 20))
+            crosses.push_back(dates[static_cast<size_t>(j)]);
+    ASSERT_GE(crosses.size(), 2u);
+
+    std::string out, err;
+    ASSERT_EQ(Run({"--bars", "600003.csv", "MA1: MA(C,5); MA2: MA(C,20);", "--line", "MA1", "--op", "4", "--v1", "MA2",
+                   "--target", "0", "--stop-loss", "1"},
+                  out, err),
+              0)
+        << err;
+    // Every buy is on a cross bar, the first on the first cross.
+    const std::string buys = Lines(out, "trade\t600003\t");
+    std::vector<std::string> buyDates;
+    for (size_t p = 0; (p = buys.find("\t100\t", p)) != std::string::npos; ++p)
+        buyDates.push_back(buys.substr(p - 8, 8));
+    ASSERT_FALSE(buyDates.empty()) << out;
+    EXPECT_EQ(buyDates[0], crosses[0]);
+    for (const std::string& d : buyDates)
+        EXPECT_NE(std::find(crosses.begin(), crosses.end(), d), crosses.end()) << d;
+    EXPECT_EQ(Lines(out, "stock").substr(0, 13), "stock\t600003\t");
+    EXPECT_NE(out.find("summary\tsignals\t" + std::to_string(crosses.size()) + ".0000\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // with prepared series, against a hand-written loop of the same rule.
 // Native, optimised, run by hand:
 //   <build>/native/trade-bench [STOCKS] [BARS]
-// Prints bars/s of the engine (time beyond the host's answers), of the hand
-// loop, their ratio, and the peak memory. The formula's own evaluation is
-// timed by formula-bench.
+// Prints bars/s of the engine (time beyond the host's answers), of the
+// formula's evaluation alone (the host's rules over the same bars, once the
+// built-ins it calls give values), of the hand loop, the ratio of engine and
+// hand loop, and the peak memory.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,8 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "builtins/BuiltinTable.h"
 #include "formula/Expression.h"
+#include "formula/Values.h"
+#include "tools/formula-calc/CalcEngine.h"
 #include "tradetest/ExchCalcMain.h"
+#include "tradetest/ExchHostRules.h"
 
 namespace {
 
@@ -225,6 +230,55 @@ HandResult HandLoop(const Market& m, double capital, double fee, int buyLimit, i
     return HandResult{trades, cash};
 }
 
+// Bars per second of the formula's own evaluation on every stock, as the
+// host's rules answer a request; 0 when the formula gives no values (its
+// built-ins are not built yet).
+double EvaluationRate(const Market& m, int nBars, const char* text)
+{
+    formula_calc::InitFormulaModule();
+    formula_calc::SharedMaps maps;
+    CExprNameMap* pFunctions = &maps.Functions();
+    RegisterBuiltinFunctions(&pFunctions);
+    CExpression f;
+    f.SetName("MACROSS");
+    f.SetType(1);
+    if (f.Compile(text) > 0)
+        return 0;
+    CExchHostRules rules(kDivisor);
+    for (const Stock& s : m.stocks) {
+        std::vector<BarRecord> bars(s.bars.size());
+        std::memcpy(bars.data(), s.bars.data(), s.bars.size() * sizeof(Bar));
+        rules.AddStock(reinterpret_cast<const char*>(s.info + 6), 0x1101, "", std::move(bars));
+    }
+    std::vector<SeriesValue> data[3];
+    CExchSeriesSet set{};
+    set.m_capacity = nBars;
+    for (int k = 0; k < 3; ++k) {
+        data[k].resize(static_cast<size_t>(nBars));
+        set.m_series[k].data = data[k].data();
+    }
+    CExchFormulaRequest r{};
+    r.m_formula = &f;
+    r.m_line0 = "MA1";
+    r.m_line1 = "MA2";
+    r.m_days = nBars;
+    r.m_seriesSet = &set;
+    const auto t0 = std::chrono::steady_clock::now();
+    bool values = false;
+    for (const Stock& s : m.stocks) {
+        r.m_stock = reinterpret_cast<const StockCode*>(s.info + 4);
+        if (rules.AnswerFormula(&r) != 0)
+            return 0;
+        for (int j = 0; j < set.m_series[0].count && !values; ++j)
+            values = !IsNoData(data[0][static_cast<size_t>(j)].value);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (auto& d : data)
+        for (SeriesValue& v : d)
+            v.attachment = nullptr;
+    return values && seconds > 0 ? static_cast<double>(m.stocks.size()) * nBars / seconds : 0;
+}
+
 long PeakKilobytes()
 {
     std::ifstream in("/proc/self/status");
@@ -298,6 +352,11 @@ int main(int argc, char** argv)
     std::printf("stocks %d bars %d\n", nStocks, nBars);
     std::printf("engine      %.3f s  %.2f Mbars/s (beyond the host's answers: %.3f s, %.2f Mbars/s)\n", engineSeconds,
                 bars / engineSeconds / 1e6, beyond, bars / beyond / 1e6);
+    const double evaluation = EvaluationRate(market, nBars, "MA1: MA(C,5); MA2: MA(C,20);");
+    if (evaluation > 0)
+        std::printf("evaluation  %.2f Mbars/s (the formula alone)\n", evaluation / 1e6);
+    else
+        std::printf("evaluation  not measured: the formula gives no values (MA or C not built yet)\n");
     std::printf("hand loop   %.3f s  %.2f Mbars/s\n", handSeconds, bars / handSeconds / 1e6);
     std::printf("ratio       %.2f (engine beyond the host / hand loop; goal <= 3)\n", beyond / handSeconds);
     std::printf("trades      engine %ld  hand %ld   cash engine %.4f  hand %.4f  %s\n", engineTrades, hand.trades,
