@@ -13,6 +13,9 @@
 #include "ShellWinTestSupport.h"
 #include "shell/win/DataTip.h"
 #include "shell/win/KivButtons.h"
+#include "shell/win/KivMenu.h"
+#include "tests/harness/RecordingHost.h"
+#include "tests/harness/StepScript.h"
 #include "tests/harness/WindowFind.h"
 #include "tests/shell_base/ModuleFolderFixture.h"
 
@@ -137,6 +140,38 @@ TEST_F(DataTipTest, AnchoredTipsWait250MsAndCursorTipsTheDelayWord)
     ::SetCursorPos(340, 340);
     tip->ShowTip(0, 0, "", "快速", 20, 5, nullptr, 0);
     EXPECT_TRUE(PumpUntil([&]() { return TipVisible(tip); }, 3000));
+}
+
+TEST_F(DataTipTest, NoTipShowsOverAnOpenPopupMenu)
+{
+    harness::RecordingHost owner;
+    ASSERT_TRUE(owner.Create("菜单"));
+    CKivMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(menu.AppendMenu(MF_STRING, 501, "新建"));
+    bool bRan = false;
+    bool bShownDuring = true;
+    // Another program's window that takes the activation ends a menu at
+    // once: such a run is tried again.
+    for (int attempt = 0; attempt < 5 && !bRan; ++attempt) {
+        ::SetForegroundWindow(owner.Handle());
+        harness::StepScript script("tip under a menu");
+        script.Step("the menu is up", harness::StepScript::PopupMenuShown(), [&]() {
+            tip->ShowTip(500, 400, "标题", "菜单打开时", 20, 5, nullptr, TIP_ANCHORED | TIP_SHOW_NOW);
+            bShownDuring = TipVisible(tip);
+            bRan = true;
+            ::EndMenu();
+        });
+        script.Start();
+        menu.TrackPopupMenu(0, 100, 100, owner.Handle());
+        script.Stop();
+    }
+    ASSERT_TRUE(bRan);
+    EXPECT_FALSE(bShownDuring);
+    // With the menu closed the same kind of request shows the tip.
+    tip->ShowTip(520, 400, "标题", "菜单关闭后", 20, 5, nullptr, TIP_ANCHORED | TIP_SHOW_NOW);
+    EXPECT_TRUE(TipVisible(tip));
+    owner.Destroy();
 }
 
 TEST_F(DataTipTest, WidthLimitsAndEightLinesThenAScrollBar)
