@@ -263,7 +263,9 @@ void CEditEidolon::RunLayout(const FlowFn& flowFn, BOOL bFocusFirst)
     paramctl::FlowResult flow;
     {
         CClientDC dc(this);
-        HGDIOBJ hOld = PanelFont() ? dc.SelectObject(PanelFont()) : nullptr;
+        // The panel's own font, else the window's.
+        HGDIOBJ hFont = PanelFont() ? PanelFont()->GetSafeHandle() : reinterpret_cast<HGDIOBJ>(GetFont());
+        HGDIOBJ hOld = hFont ? dc.SelectObject(hFont) : nullptr;
         const paramctl::FlowFrame frame = MakeFrame(dc);
         flow = flowFn(frame, Measure(dc));
         if (hOld)

@@ -43,6 +43,7 @@ int CKivNumSpinEdit::OnCreate(LPCREATESTRUCTA lpCreateStruct)
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kSpinId))))
         return -1;
     m_pSpin->SetBuddy(m_pEdit->m_hWnd);
+    m_pEdit->SetDecimals(numfield::kDefaultDecimals);
     return 0;
 }
 
