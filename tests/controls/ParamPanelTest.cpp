@@ -156,6 +156,21 @@ TEST_F(ParamPanelTest, NoTextOrNoParametersShowTheEmptyPanel)
     EXPECT_TRUE(panel.HasNoParameters());
     EXPECT_EQ(panel.GetEditCount(), 0);
     EXPECT_TRUE(panel.GetItems().empty());
+    // "无参数配置！" in the middle of the panel, nothing near its edges.
+    ::RedrawWindow(panel.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    harness::Image image;
+    ASSERT_TRUE(harness::CaptureWindow(panel.m_hWnd, image));
+    const COLORREF back = g_GlobalDrawData.Group(2).m_clrBack;
+    auto inked = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += image.At(x, y) != back;
+        return n;
+    };
+    const int cx = image.width / 2, cy = image.height / 2;
+    EXPECT_GT(inked(cx - 50, cx + 50, cy - 10, cy + 10), 30);
+    EXPECT_EQ(inked(10, 100, 10, 30), 0);
 
     panel.SetParamText(kWizardText, nullptr, FALSE);
     EXPECT_TRUE(panel.HasNoParameters());
