@@ -25,6 +25,17 @@ inline std::string StatementBytes(const std::vector<FinanceStatementRecord>& rec
     return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(FinanceStatementRecord));
 }
 
+// A block file of the current format listing the codes (market 0x1101).
+inline std::string BlockFileBytes(const std::vector<const char*>& codes)
+{
+    std::string bytes("\x78\x03\x00\x00", 4);
+    for (const char* c : codes) {
+        bytes += std::string("\x01\x11", 2);
+        bytes += std::string(c, 6);
+    }
+    return bytes;
+}
+
 inline void FillArray(CStockRecordArray& array, const std::vector<FinanceStatementRecord>& records)
 {
     array.Free();

@@ -345,12 +345,7 @@ protected:
     }
     void WriteBlock(const char* name, const std::vector<const char*>& codes)
     {
-        std::string bytes("\x78\x03\x00\x00", 4);
-        for (const char* c : codes) {
-            bytes += std::string("\x01\x11", 2);
-            bytes += std::string(c, 6);
-        }
-        WriteAll(Folder() + "Block" + kPathSep + name + ".blk", bytes);
+        WriteAll(Folder() + "Block" + kPathSep + name + ".blk", BlockFileBytes(codes));
     }
     std::string RunLog() { return ReadAll(Folder() + "Setting" + kPathSep + "runlog.dat"); }
 
