@@ -12,7 +12,7 @@
 #include "shell/base/Profile.h"
 
 void KeyWizardPageBlock::Clear() noexcept { std::memset(this, 0, sizeof *this); }
-void KeyWizardPlacement::Clear() noexcept { std::memset(this, 0, sizeof *this); }
+void KeyWizardPlacement::Clear() noexcept { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
 namespace {
 
@@ -96,19 +96,6 @@ CString Upper(CString text)
 {
     text.MakeUpper();
     return text;
-}
-
-// The pointer array of the host's framework layout: slots at offset 4, the
-// count at offset 8.
-int HostArrayCount(const void* pArray, void* const** ppSlots)
-{
-    const char* p = static_cast<const char*>(pArray);
-    void* const* pSlots = nullptr;
-    int32_t count = 0;
-    std::memcpy(&pSlots, p + 4, sizeof pSlots);
-    std::memcpy(&count, p + 8, sizeof count);
-    *ppSlots = pSlots;
-    return (pSlots && count > 0) ? count : 0;
 }
 
 // Every compiled formula of the map's values, in the map's walk order,
@@ -202,7 +189,7 @@ void TakeKeyWizardStocks(const std::vector<std::unique_ptr<CKeyWizardItem>>& ite
         if (!item || !item->stocks)
             continue;
         void* const* pSlots = nullptr;
-        const int elements = HostArrayCount(item->stocks, &pSlots);
+        const int elements = ReadHostPointerArray(item->stocks, &pSlots);
         const int64_t end = static_cast<int64_t>(item->first) + item->count;
         for (int64_t i = item->first < 0 ? 0 : item->first; i < elements && i < end; ++i) {
             const CStockInfo* pStock = static_cast<const CStockInfo*>(pSlots[i]);
@@ -211,6 +198,20 @@ void TakeKeyWizardStocks(const std::vector<std::unique_ptr<CKeyWizardItem>>& ite
             snapshot.stocks.push_back({CStockInfo(*pStock), pStock});
         }
     }
+}
+
+int ReadHostPointerArray(const void* pArray, void* const** ppSlots)
+{
+    *ppSlots = nullptr;
+    if (!pArray)
+        return 0;
+    const char* p = static_cast<const char*>(pArray);
+    void* const* pSlots = nullptr;
+    int32_t count = 0;
+    std::memcpy(&pSlots, p + 4, sizeof pSlots);
+    std::memcpy(&count, p + 8, sizeof count);
+    *ppSlots = pSlots;
+    return (pSlots && count > 0) ? count : 0;
 }
 
 CString KeyWizardCodeLine(const CString& code, const CString& description)

@@ -162,6 +162,10 @@ enum class KeyWizardRun { Found, NothingFound, Abandoned };
 KeyWizardRun RunKeyWizardSearch(const KeyWizardSnapshot& snapshot, const CString& upperText,
                                 const std::function<bool(const KeyWizardLine&)>& addLine);
 
+// The element count of a host pointer array (framework layout: slots at
+// offset 4, count at offset 8) and its slots; 0 for a null array or slots.
+int ReadHostPointerArray(const void* pArray, void* const** ppSlots);
+
 // The line texts of the three sources.
 CString KeyWizardCodeLine(const CString& code, const CString& description);
 CString KeyWizardStockLine(const CStockInfo& stock);
