@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "builtins/Finance.h"
+#include "builtins/Intervals.h"
 #include "test_quotes_fixture.h"
 
 using namespace quotetest;
@@ -87,6 +88,30 @@ TEST_F(FinanceTest, CallsWithoutArgumentOrSourceHaveNoValue)
         EXPECT_EQ(r.error, -1);
     }
     EXPECT_EQ(Direct(BuiltinProfFinOn, {Text("1")}, false).number, ND);
+}
+
+TEST_F(FinanceTest, ScalarNamesGiveTheSameNumberForOneBar)
+{
+    SetFinance(5000);
+    m_host.store.SetQuoteField(kCode, 88, 10500);  // last
+    struct {
+        BuiltinCallback pfn;
+        double argument;  // ND: none
+        double value;
+    } const cases[] = {
+        {BuiltinCapital, ND, 500000}, {BuiltinFinance, 7, 5000},   {BuiltinDynaInfo, 7, 10.5},
+        {BuiltinBetweenHigh, ND, 12.5}, {BuiltinQiangDu, 3, 50},   {BuiltinBetweenEndDate, ND, 20240105},
+    };
+    for (const auto& c : cases) {
+        for (int bar : {0, 3, 10}) {
+            std::vector<CExprNode*> nodes;
+            if (!IsNoData(c.argument))
+                nodes.push_back(Number(c.argument));
+            const Outcome r = Direct(c.pfn, nodes, true, kCalcOneBar, bar);
+            EXPECT_FALSE(r.series);
+            EXPECT_TRUE(Same(r.number, c.value)) << bar << ": " << r.number;
+        }
+    }
 }
 
 TEST_F(FinanceTest, ProfFinOnGivesTheStocksStatementItemWithItsReportDates)

@@ -163,8 +163,9 @@ protected:
 
     // A routine called as CFunExpresion::Calc calls it, with the given
     // argument nodes (owned here), the data source as the formula's own
-    // when bOwnSource.
-    Outcome Direct(BuiltinCallback pfn, std::vector<CExprNode*> nodes, bool bOwnSource = true)
+    // when bOwnSource, the context's flags and bar.
+    Outcome Direct(BuiltinCallback pfn, std::vector<CExprNode*> nodes, bool bOwnSource = true, int nFlags = 0,
+                   int nBar = 0)
     {
         CExpression f;
         if (bOwnSource)
@@ -173,7 +174,8 @@ protected:
         for (CExprNode* p : nodes)
             args.Add(p);
         SeriesValue result;
-        CalcContext context(0);
+        CalcContext context(nFlags);
+        context.bar = nBar;
         int error = -1;
         SeriesValue* p = pfn(&result, &f, nodes.empty() ? nullptr : &args, &context, &error);
         Outcome r = ReadOutcome(p ? p->value : ND, context);
