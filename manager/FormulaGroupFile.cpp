@@ -134,10 +134,12 @@ int CFormulaTreeCore::StoreGroupFile(const CString& target)
         file.Write(&nCount, sizeof nCount);
         file.Flush();
         file.Close();
-        if (m_bBadFile && PathExists(target))
+        const bool bOverBad = !m_badFile.IsEmpty() && m_badFile == target;
+        if (bOverBad && PathExists(target))
             KeepBadCopy(target);
         CFile::Replace(temp, target);
-        m_bBadFile = false;
+        if (bOverBad)
+            m_badFile.Empty();
         return 1;
     } catch (...) {
         file.Abort();

@@ -129,17 +129,20 @@ HTREEITEM CFormulaTreeCore::AppendItem(HTREEITEM hParent, LPCSTR text, int nImag
     return m_pStore->Insert(hParent, FT_INSERT_LAST, text, nImage, nSelectedImage, data);
 }
 
-void CFormulaTreeCore::Reload(LPCSTR name, int type)
+void CFormulaTreeCore::Reload(LPCSTR name, int type, LPCSTR lpszPath)
 {
     if (!m_pStore || !SharedMap())
         return;
     FreeNodes();
     m_pStore->DeleteAll();
     m_fileName = name;
-    if (!LoadSaveGroupFile(TRUE, "", 0)) {
+    const CString file = (lpszPath && *lpszPath) ? CString(lpszPath) : GetGroupFilePath();
+    m_badFile.Empty();
+    if (!LoadSaveGroupFile(TRUE, file, 0)) {
         // A file that is there but does not load is kept aside before the
         // page first writes over it.
-        m_bBadFile = PathExists(GetGroupFilePath());
+        if (PathExists(file))
+            m_badFile = file;
         AddTypeRoot(name, type, 0);
     }
     if (!FindRootItem(name))

@@ -78,7 +78,9 @@ public:
     void FreeNodes();
 
     // --- filling ---
-    void Reload(LPCSTR name, int type);
+    // From the page's own group file, or from lpszPath when given (the
+    // tools build a page from any file).
+    void Reload(LPCSTR name, int type, LPCSTR lpszPath = nullptr);
     HTREEITEM AddTypeRoot(LPCSTR name, int type, int image);
     HTREEITEM InsertFormula(LPCSTR rootName, int type, LPCSTR groupName, CValue* pValue, HTREEITEM hRoot,
                             DWORD flags);
@@ -142,7 +144,7 @@ public:
                                    FormulaTreeRecord& record);
     // Whether the last Reload found a group file that did not load (it is
     // kept as "<file>.bad" before the first store over it).
-    bool HasBadGroupFile() const noexcept { return m_bBadFile; }
+    bool HasBadGroupFile() const noexcept { return !m_badFile.IsEmpty(); }
 
 protected:
     // What the window sends; the core alone sends nothing. Each answers the
@@ -177,6 +179,6 @@ private:
 
     std::vector<CFormulaTreeItem*> m_nodes;
     std::unordered_set<const CFormulaTreeItem*> m_nodeSet;
-    bool m_bBadFile = false;
+    CString m_badFile;  // the file that did not load, until it is kept aside
     bool m_bInSelChange = false;
 };
