@@ -136,9 +136,10 @@ CKeyWizardList::CKeyWizardList() : m_search(std::make_shared<KeyWizardSearchStat
 
 CKeyWizardList::~CKeyWizardList()
 {
-    StopSearch();
+    // The window first: a worker's messages to it then fail at once.
     if (m_hWnd)
         DestroyWindow();
+    StopSearch();
     g_keyWizardItemData.clear();
     delete m_pFont;
     m_pFont = nullptr;

@@ -6,7 +6,7 @@
 #include "framework/win/Gdi.h"
 #include "resources/ShellResourceIds.h"
 #include "shell/base/HostLink.h"
-#include "shell/win/KeyWizardInputBox.h"
+#include "shell/win/CellInputEdit.h"
 #include "shell/win/KeyWizardList.h"
 #include "shell/win/KivButtons.h"
 #include "shell/win/ModuleWindows.h"
@@ -31,7 +31,6 @@ KeyWizardPlacement g_placement = [] {
     p.Clear();
     return p;
 }();
-bool g_bShutdownAdded = false;
 
 bool IsEnterPress(WPARAM wParam, LPARAM lParam)
 {
@@ -91,10 +90,7 @@ CWndKeyboard::CWndKeyboard() : m_dwFlags(kHideOnFocusLoss)
         ::RegisterClassA(&wc);
     if (!g_hKeyboardHook)
         g_hKeyboardHook = ::SetWindowsHookExA(WH_KEYBOARD, KeyboardHookProc, nullptr, ::GetCurrentThreadId());
-    if (!g_bShutdownAdded) {
-        g_bShutdownAdded = true;
-        AddModuleWindowShutdown(&ShutdownKeyboardWizard);
-    }
+    AddModuleWindowShutdown(&ShutdownKeyboardWizard);
     g_pWizard = this;
 }
 
@@ -155,7 +151,7 @@ int CWndKeyboard::OnCreate(LPCREATESTRUCTA)
     m_pList->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                         LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
                     rcEmpty, this, kListId);
-    m_pInputBox = new CKeyWizardInputBox;
+    m_pInputBox = new CCellInputEdit;
     if (m_pInputBox->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL | ES_WANTRETURN,
                             rcEmpty, this, kInputId)) {
         m_pInputBox->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
@@ -286,7 +282,7 @@ void CWndKeyboard::SetItemList(int nSubCommand, const OpenExpressRequest* pReque
 void CWndKeyboard::EmptyInput()
 {
     if (m_pInputBox && m_pInputBox->m_hWnd && ::GetWindowTextLengthA(m_pInputBox->m_hWnd) > 0)
-        m_pInputBox->SetText("");
+        SetInputText("");
     m_collector.Reset();
 }
 
@@ -328,7 +324,32 @@ void CWndKeyboard::Escape()
     }
 }
 
-LRESULT CWndKeyboard::OnKeyInput(UINT nKey, HWND hSender)
+bool CWndKeyboard::IsSender(const CWnd* pWnd, LPARAM sender)
+{
+    // Senders pass themselves as their object or as their window.
+    return pWnd && sender && (sender == reinterpret_cast<LPARAM>(pWnd) || sender == reinterpret_cast<LPARAM>(pWnd->m_hWnd));
+}
+
+CString CWndKeyboard::GetInputText() const
+{
+    CString text;
+    HWND hBox = m_pInputBox ? m_pInputBox->m_hWnd : nullptr;
+    const int len = hBox ? ::GetWindowTextLengthA(hBox) : 0;
+    if (len <= 0)
+        return text;
+    char* p = text.GetBuffer(len + 1);
+    const int got = ::GetWindowTextA(hBox, p, len + 1);
+    text.ReleaseBuffer(got < 0 ? 0 : got);
+    return text;
+}
+
+void CWndKeyboard::SetInputText(LPCSTR lpszText)
+{
+    if (m_pInputBox && m_pInputBox->m_hWnd)
+        ::SetWindowTextA(m_pInputBox->m_hWnd, lpszText ? lpszText : "");
+}
+
+LRESULT CWndKeyboard::OnKeyInput(UINT nKey, LPARAM sender)
 {
     if (nKey == VK_ESCAPE) {
         Escape();
@@ -336,7 +357,7 @@ LRESULT CWndKeyboard::OnKeyInput(UINT nKey, HWND hSender)
     }
     HWND hBox = m_pInputBox ? m_pInputBox->m_hWnd : nullptr;
     HWND hList = m_pList ? m_pList->m_hWnd : nullptr;
-    if (hSender && hSender == hBox) {
+    if (IsSender(m_pInputBox, sender)) {
         switch (nKey) {
         case VK_RETURN:
             EmptyInput();
@@ -356,7 +377,7 @@ LRESULT CWndKeyboard::OnKeyInput(UINT nKey, HWND hSender)
             return 1;
         }
     }
-    if (!hSender || hSender != hList)
+    if (!IsSender(m_pList, sender))
         return 0;
     switch (nKey) {
     case VK_RETURN:
@@ -384,8 +405,8 @@ LRESULT CWndKeyboard::OnKeyInput(UINT nKey, HWND hSender)
     const CString typed = m_collector.Feed(static_cast<unsigned char>(nKey));
     if (typed.IsEmpty())
         return 1;
-    const CString text = KeyWizardTyped(m_pInputBox->GetText(), typed);
-    m_pInputBox->SetText(text);
+    const CString text = KeyWizardTyped(GetInputText(), typed);
+    SetInputText(text);
     ::SetFocus(hBox);
     ::SendMessageA(hBox, EM_SETSEL, text.GetLength(), text.GetLength());
     ::SendMessageA(hBox, EM_SCROLLCARET, 0, 0);
@@ -395,7 +416,7 @@ LRESULT CWndKeyboard::OnKeyInput(UINT nKey, HWND hSender)
 BOOL CWndKeyboard::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     if (message == kKeyInputMessage) {
-        *pResult = OnKeyInput(static_cast<UINT>(wParam), reinterpret_cast<HWND>(lParam));
+        *pResult = OnKeyInput(static_cast<UINT>(wParam), lParam);
         return TRUE;
     }
     return CWnd::OnUserMessage(message, wParam, lParam, pResult);
@@ -413,7 +434,7 @@ void CWndKeyboard::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 void CWndKeyboard::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (nChar != VK_ESCAPE)
-        OnKeyInput(nChar, m_pList ? m_pList->m_hWnd : nullptr);
+        OnKeyInput(nChar, reinterpret_cast<LPARAM>(m_pList));
     CWnd::OnChar(nChar, nRepCnt, nFlags);
 }
 
@@ -455,7 +476,7 @@ BOOL CWndKeyboard::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (nId == kInputId && nCode == EN_CHANGE && m_pList && m_pInputBox) {
-        m_pList->StartSearch(m_pInputBox->GetText());
+        m_pList->StartSearch(GetInputText());
         return TRUE;
     }
     return CWnd::OnCommand(wParam, lParam);

@@ -17,7 +17,7 @@
 
 class CBrush;
 class CKeyWizardList;
-class CKeyWizardInputBox;
+class CCellInputEdit;
 class CKivButton;
 
 class CWndKeyboard : public CWnd {
@@ -50,7 +50,10 @@ public:
 
     BOOL IsPinned() const { return (m_dwFlags & kPinned) != 0; }
     CKeyWizardList* GetList() const { return m_pList; }
-    CKeyWizardInputBox* GetInputBox() const { return m_pInputBox; }
+    CCellInputEdit* GetInputBox() const { return m_pInputBox; }
+    // The input box's text; setting it starts a search.
+    CString GetInputText() const;
+    void SetInputText(LPCSTR lpszText);
     CKivButton* GetPinButton() const { return m_pPinButton; }
     CKivButton* GetCloseButton() const { return m_pCloseButton; }
     // The timer's step (every 800 ms).
@@ -73,7 +76,8 @@ protected:
     BOOL OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
-    LRESULT OnKeyInput(UINT nKey, HWND hSender);
+    LRESULT OnKeyInput(UINT nKey, LPARAM sender);
+    static bool IsSender(const CWnd* pWnd, LPARAM sender);
     void OnPinButton();
     void OnCloseButton();
     void Escape();
@@ -83,7 +87,7 @@ private:
 
     CBrush* m_pBrush = nullptr;
     CKeyWizardList* m_pList = nullptr;
-    CKeyWizardInputBox* m_pInputBox = nullptr;
+    CCellInputEdit* m_pInputBox = nullptr;
     CKivButton* m_pPinButton = nullptr;
     CKivButton* m_pCloseButton = nullptr;
     UINT_PTR m_nTimer = 0;

@@ -16,7 +16,8 @@
 #include "formula/Values.h"
 #include "framework/core/Arrays.h"
 #include "shell/base/DataPath.h"
-#include "shell/win/KeyWizardInputBox.h"
+#include "shell/win/CellInputEdit.h"
+#include "shell/win/ModuleWindows.h"
 #include "shell/win/KeyWizardList.h"
 #include "shell/win/KivButtons.h"
 #include "shell/win/WndKeyboard.h"
@@ -62,6 +63,18 @@ CStockInfo MakeStock(const char* code, const char* name, const char* secondName)
     std::memset(s.secondName, 0, sizeof s.secondName);
     std::strncpy(s.secondName, secondName, sizeof s.secondName - 1);
     return s;
+}
+
+// Enough stocks that a search of "6" is still adding lines a while later.
+std::vector<CStockInfo> ManyStocks()
+{
+    std::vector<CStockInfo> stocks;
+    for (int i = 0; i < 4000; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "6%05d", i);
+        stocks.push_back(MakeStock(code, "股票", "GP"));
+    }
+    return stocks;
 }
 
 class KeyboardWizardTest : public hosttest::ModuleWithHostTest {
@@ -142,7 +155,7 @@ protected:
     void Type(const char* text)
     {
         const int runs = list->RunCount();
-        box->SetText(text);
+        wizard->SetInputText(text);
         ASSERT_TRUE(PumpUntil([&] { return list->IsIdle() && list->RunCount() > runs; }, 10000)) << text;
     }
 
@@ -195,7 +208,7 @@ protected:
     std::unique_ptr<TempFile> m_dir;
     CWndKeyboard* wizard = nullptr;
     CKeyWizardList* list = nullptr;
-    CKeyWizardInputBox* box = nullptr;
+    CCellInputEdit* box = nullptr;
     CPtrArray m_stockSlots;
     CPtrArray m_itemSlots;
     CKeyWizardItem m_item;
@@ -223,6 +236,7 @@ TEST_F(KeyboardWizardTest, SixtyListsTheBuiltinEntryFirstAndEnterHandsItOver)
     EXPECT_EQ(KindOf(1), kKeyLineFormula);
     EXPECT_EQ(KindOf(2), kKeyLineStock);
     EXPECT_EQ(list->GetCurSel(), 0);
+    ::SendMessageA(box->m_hWnd, EM_SETSEL, 2, 2);  // the caret after the text, as typed
     ::UpdateWindow(wizard->m_hWnd);
     harness::Image image;
     ASSERT_TRUE(harness::CaptureWindow(wizard->m_hWnd, image));
@@ -238,7 +252,7 @@ TEST_F(KeyboardWizardTest, SixtyListsTheBuiltinEntryFirstAndEnterHandsItOver)
     expectedRecord.SetName("60");
     EXPECT_EQ(sent[0].bytes, hosttest::Bytes(&expectedRecord, sizeof expectedRecord));
     EXPECT_FALSE(wizard->IsWindowVisible());
-    EXPECT_TRUE(box->GetText().IsEmpty());
+    EXPECT_TRUE(wizard->GetInputText().IsEmpty());
 }
 
 TEST_F(KeyboardWizardTest, EnterOutsideTheWizardReachesTheListOnceThroughTheHook)
@@ -316,15 +330,15 @@ TEST_F(KeyboardWizardTest, FallsBackToTheLastTextThatFoundLines)
     const std::vector<std::string> sixty = Lines();
     ASSERT_FALSE(sixty.empty());
     const int runs = list->RunCount();
-    box->SetText("60ZZZ");
+    wizard->SetInputText("60ZZZ");
     ASSERT_TRUE(PumpUntil([&] { return list->IsIdle() && list->RunCount() >= runs + 2; }, 10000));
     EXPECT_EQ(Lines(), sixty);
     EXPECT_STREQ(list->SearchText(), "60");
-    EXPECT_STREQ(box->GetText(), "60ZZZ");
+    EXPECT_STREQ(wizard->GetInputText(), "60ZZZ");
     // The same text in another case starts no run.
     EXPECT_FALSE(list->StartSearch("60"));
     // An empty box keeps the lines and sends the worker idle.
-    box->SetText("");
+    wizard->SetInputText("");
     EXPECT_TRUE(PumpUntil([&] { return list->IsIdle(); }, 5000));
     EXPECT_EQ(Lines(), sixty);
 }
@@ -399,30 +413,24 @@ TEST_F(KeyboardWizardTest, KeysWhileTheListHasTheFocus)
     Type("600000");
     // A character typed in the list goes on the end, past the box's limit.
     ::SendMessageA(list->m_hWnd, WM_CHAR, '1', 0);
-    EXPECT_STREQ(box->GetText(), "6000001");
+    EXPECT_STREQ(wizard->GetInputText(), "6000001");
     const CString wide("股");
     ::SendMessageA(list->m_hWnd, WM_CHAR, static_cast<unsigned char>(wide[0]), 0);
-    EXPECT_STREQ(box->GetText(), "6000001") << "half a character shows nothing";
+    EXPECT_STREQ(wizard->GetInputText(), "6000001") << "half a character shows nothing";
     ::SendMessageA(list->m_hWnd, WM_CHAR, static_cast<unsigned char>(wide[1]), 0);
-    EXPECT_EQ(box->GetText(), CString("6000001") + wide);
+    EXPECT_EQ(wizard->GetInputText(), CString("6000001") + wide);
     ::SendMessageA(list->m_hWnd, WM_CHAR, VK_BACK, 0);
-    EXPECT_STREQ(box->GetText(), "6000001") << "Backspace takes the whole character";
+    EXPECT_STREQ(wizard->GetInputText(), "6000001") << "Backspace takes the whole character";
     PumpUntil([&] { return list->IsIdle(); }, 5000);
 }
 
 TEST_F(KeyboardWizardTest, StopsTheWorkerInTheMiddleOfASearch)
 {
-    // Enough stocks that a search of "6" is still adding lines when stopped.
-    std::vector<CStockInfo> stocks;
-    for (int i = 0; i < 4000; ++i) {
-        char code[8];
-        std::snprintf(code, sizeof code, "6%05d", i);
-        stocks.push_back(MakeStock(code, "股票", "GP"));
-    }
+    std::vector<CStockInfo> stocks = ManyStocks();
     for (int round = 0; round < 8; ++round) {
         MakeWizard();
         SetRanges(stocks);
-        box->SetText(round % 2 ? "6" : "60");
+        wizard->SetInputText(round % 2 ? "6" : "60");
         PumpUntil([&] { return list->GetCount() > 20; }, 3000);
         if (round % 2) {
             // The worker waits in SendMessage to this thread meanwhile.
@@ -432,6 +440,19 @@ TEST_F(KeyboardWizardTest, StopsTheWorkerInTheMiddleOfASearch)
         delete wizard;  // the list's window goes first, then the worker
         wizard = nullptr;
     }
+}
+
+TEST_F(KeyboardWizardTest, UnloadDestroysTheWindowsAndLetsTheWorkerGoWithoutAJoin)
+{
+    std::vector<CStockInfo> stocks = ManyStocks();
+    MakeWizard();
+    SetRanges(stocks);
+    wizard->SetInputText("6");
+    PumpUntil([&] { return list->GetCount() > 20; }, 3000);
+    ShutdownModuleWindows();
+    EXPECT_EQ(wizard->m_hWnd, nullptr);
+    EXPECT_EQ(list->m_hWnd, nullptr);
+    EXPECT_EQ(list->WorkerState(), 0);
 }
 
 }  // namespace
