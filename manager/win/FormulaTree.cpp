@@ -215,8 +215,11 @@ void CFormulaTree::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 UINT CFormulaTree::OnGetDlgCode()
 {
-    // Enter reaches the tree instead of the dialog's default button.
-    return static_cast<UINT>(Default()) | DLGC_WANTALLKEYS;
+    // Trees outside the module's dialogs (host windows, the editor's
+    // popups) take Enter themselves; in a dialog, Escape and Enter stay the
+    // dialog's (the manager hands Enter to its page itself).
+    const UINT code = static_cast<UINT>(Default());
+    return (m_mode >= kTreeModeHost && m_mode <= kTreeModeFormulas) ? code | DLGC_WANTALLKEYS : code;
 }
 
 void CFormulaTree::OnKillFocus(HWND hNewWnd)
