@@ -3,6 +3,7 @@
 #include "builtins/Averages.h"
 #include "builtins/Drawing.h"
 #include "builtins/Finance.h"
+#include "builtins/FormulaRef.h"
 #include "builtins/Intervals.h"
 #include "builtins/Logic.h"
 #include "builtins/MarketFields.h"
@@ -222,6 +223,8 @@ SeriesValue* BuiltinConstantZero(BUILTIN_PARAMS)
 
 void RegisterBuiltinFunctions(CExprNameMap** ppMap)
 {
+    // The quoted references call built-ins of the map and are read with it.
+    InstallFormulaReferences();
     CExprNameMap* pMap = ppMap ? *ppMap : nullptr;
     if (!pMap)
         return;

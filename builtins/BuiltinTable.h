@@ -14,7 +14,8 @@ constexpr int kBuiltinFunctionCount = 170;
 // function descriptor already keeps it: compiled formulas may hold it in
 // their call nodes, so it is never replaced or deleted here; any other
 // value under a built-in name is replaced (and deleted). Nothing for a null
-// pointer or a variable that holds no map.
+// pointer or a variable that holds no map. Installs the reader and the
+// routines of the double-quoted references (FormulaRef.h) in any case.
 void RegisterBuiltinFunctions(CExprNameMap** ppMap);
 
 // The routine of the names whose value is the constant 0: the error word

@@ -46,6 +46,9 @@ enum : int {
     kErrNoName = -1032,
     kErrComment = -1033,
     kErrNoExpression = -1034,
+    kErrQuote = -1036,      // a double-quoted reference without its closing quote
+    kErrReference = -1037,  // a formula reference that cannot be made or calculated
+    kErrPeriod = -1038,     // a period after '#' that is not one of the period names
 };
 
 class CExprError {
