@@ -1,0 +1,671 @@
+#include "manager/win/DlgFormulaMan.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "builtins/BuiltinTable.h"
+#include "formula/Allocators.h"
+#include "formula/ExprNameMap.h"
+#include "formula/Expression.h"
+#include "formula/SystemSeam.h"
+#include "framework/win/App.h"
+#include "framework/win/TreeCtrl.h"
+#include "module/ExpressRouting.h"
+#include "shell/HostHandshake.h"
+#include "shell/base/RunLog.h"
+
+IMPLEMENT_DYNAMIC(CDlgFormulaMan, CKivBaseDialog)
+
+const FormulaTabInfo kFormulaTabs[kFormulaTabCount] = {
+    {"技术指标", 1},
+    {"交易系统", 4},
+    {"条件选股", 2},
+    {"五彩Ｋ线", 8},
+};
+
+namespace {
+
+CDlgFormulaMan* g_pFormulaMan = nullptr;
+int g_nOpenMode = 0;
+
+// The image lists live as long as the module.
+CImageList* g_pTabImages = nullptr;
+CImageList* g_pStateImages = nullptr;
+CImageList* g_pOwnTreeImages = nullptr;
+
+// The host's allocator pair as the first handshake installed it: later
+// managers install the defaults first and then this pair again, so that
+// nothing is allocated with one pair and freed with the other.
+PFN_ALLOC_BY_KIND g_pfnHostAlloc = nullptr;
+PFN_FREE_BY_KIND g_pfnHostFree = nullptr;
+
+// Calls of the manager that are running (they may run nested loops), and a
+// manager whose window went meanwhile and that waits for the last of them.
+int g_nCallDepth = 0;
+CDlgFormulaMan* g_pPendingDelete = nullptr;
+
+void ReportFailure(int nLine, LPCSTR lpszWhat) noexcept
+{
+    WriteFailureReport(kLogModuleManager, "DlgFormulaMan", nLine, lpszWhat);
+}
+
+HWND HostWindow() noexcept { return GetHostMainWindow(); }
+
+}  // namespace
+
+CDlgFormulaMan* GetFormulaManDialog() noexcept { return g_pFormulaMan; }
+CDlgFormulaMan** FormulaManSlot() noexcept { return &g_pFormulaMan; }
+int GetOpenMode() noexcept { return g_nOpenMode; }
+void SetOpenMode(int nMode) noexcept { g_nOpenMode = nMode; }
+
+int TabOfFormulaType(int nType) noexcept
+{
+    switch (nType) {
+    case 1: return 0;
+    case 4: return 1;
+    case 2: return 2;
+    case 8: return 3;
+    default: return -1;
+    }
+}
+
+void ActivateManagerOrHost(CWnd* pCaller)
+{
+    CDlgFormulaMan* pMan = g_pFormulaMan;
+    if (pMan && pMan != pCaller && pMan->GetSafeHwnd() && ::IsWindowVisible(pMan->GetSafeHwnd())) {
+        ::SetActiveWindow(pMan->GetSafeHwnd());
+        return;
+    }
+    if (HostWindow() && ::IsWindow(HostWindow()))
+        ::SetActiveWindow(HostWindow());
+}
+
+CWnd* CreateFormulaPage(CWnd* pParent, int nTab)
+{
+    auto* pTree = new CTreeCtrl;
+    const DWORD dwStyle = WS_CHILD | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                          TVS_EDITLABELS | TVS_SHOWSELALWAYS;
+    RECT rc = {0, 0, 0, 0};
+    if (!pTree->Create(dwStyle, rc, pParent, IDC_FM_FIRST_PAGE + nTab)) {
+        delete pTree;
+        return nullptr;
+    }
+    pTree->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
+    if (HIMAGELIST hImages = CDlgFormulaMan::TreeImages())
+        ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(hImages));
+    if (CImageList* pState = CDlgFormulaMan::StateImages())
+        ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_STATE,
+                       reinterpret_cast<LPARAM>(pState->GetSafeHandle()));
+    return pTree;
+}
+
+// ---- image lists ----------------------------------------------------------------------------
+
+CImageList* CDlgFormulaMan::TabImages() { return g_pTabImages; }
+CImageList* CDlgFormulaMan::StateImages() { return g_pStateImages; }
+HIMAGELIST CDlgFormulaMan::TreeImages()
+{
+    if (void* pHost = GetHostImageList())
+        return static_cast<CImageList*>(pHost)->GetSafeHandle();
+    return g_pOwnTreeImages ? g_pOwnTreeImages->GetSafeHandle() : nullptr;
+}
+
+// ---- guarded calls --------------------------------------------------------------------------
+
+CDlgFormulaMan::CCallGuard::CCallGuard(CDlgFormulaMan* p) noexcept : m_p(p) { ++g_nCallDepth; }
+
+CDlgFormulaMan::CCallGuard::~CCallGuard()
+{
+    if (--g_nCallDepth == 0 && g_pPendingDelete) {
+        CDlgFormulaMan* p = g_pPendingDelete;
+        g_pPendingDelete = nullptr;
+        delete p;
+    }
+}
+
+// ---- the dialog -----------------------------------------------------------------------------
+
+CDlgFormulaMan::CDlgFormulaMan(CWnd* pParent, CDlgFormulaMan** ppOwnerSlot)
+    : CKivBaseDialog(IDD_FORMULA_MAN, pParent), m_flags(0), m_embeddedTrees(10), m_nCallDepth(0),
+      m_bDeletePending(false)
+{
+    m_ppOwnerSlot = reinterpret_cast<CKivBaseDialog**>(ppOwnerSlot);
+}
+
+CDlgFormulaMan::~CDlgFormulaMan()
+{
+    try {
+        ReleaseData();
+        for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
+            auto* pPage = static_cast<CWnd*>(m_pages.GetAt(i));
+            if (pPage && pPage->GetSafeHwnd())
+                pPage->DestroyWindow();
+            delete pPage;
+        }
+        m_pages.RemoveAll();
+    } catch (...) {
+        ReportFailure(__LINE__, "~CDlgFormulaMan 异常退出!");
+    }
+    if (g_pFormulaMan == this)
+        g_pFormulaMan = nullptr;
+}
+
+CExprNameMap* CDlgFormulaMan::AttachHost(HWND hWnd)
+{
+    return ::AttachHost(hWnd);
+}
+
+BOOL CDlgFormulaMan::CreatePopupOrChild(HWND hParent, bool bPopup)
+{
+    HINSTANCE hInst = AfxGetResourceHandle();
+    HRSRC hRes = ::FindResourceA(hInst, MAKEINTRESOURCEA(IDD_FORMULA_MAN), reinterpret_cast<LPCSTR>(RT_DIALOG));
+    HGLOBAL hData = hRes ? ::LoadResource(hInst, hRes) : nullptr;
+    const void* pData = hData ? ::LockResource(hData) : nullptr;
+    const DWORD nSize = hRes ? ::SizeofResource(hInst, hRes) : 0;
+    if (!pData || nSize < 16)
+        return FALSE;
+    CByteArray copy;
+    copy.SetSize(nSize);
+    std::memcpy(copy.GetData(), pData, nSize);
+    // An extended template has its style word at byte 12, a plain one at 0.
+    const bool bExtended = reinterpret_cast<const WORD*>(pData)[1] == 0xFFFF;
+    DWORD* pStyle = reinterpret_cast<DWORD*>(copy.GetData() + (bExtended ? 12 : 0));
+    const DWORD dwDialogBits = *pStyle & 0xFFFF;  // DS_ bits: the font record depends on them
+    *pStyle = (bPopup ? (WS_POPUP | WS_OVERLAPPEDWINDOW) : WS_CHILD) | dwDialogBits;
+    return CreateIndirect(reinterpret_cast<LPCDLGTEMPLATEA>(copy.GetData()), hParent, hInst);
+}
+
+bool CDlgFormulaMan::CreatePages()
+{
+    for (int i = 0; i < kFormulaTabCount; ++i) {
+        m_tab.InsertItem(i, kFormulaTabs[i].caption, i);
+        CWnd* pPage = CreateFormulaPage(&m_tab, i);
+        if (!pPage)
+            return false;
+        m_pages.Add(pPage);
+    }
+    m_tab.SetCurSel(0);
+    return true;
+}
+
+BOOL CDlgFormulaMan::OnInitDialog()
+{
+    CKivBaseDialog::OnInitDialog();
+    SetAllocatorPair(&AllocByKind, &FreeByKind);
+    SetWindowText("公式管理");
+    m_tab.SubclassDlgItem(IDC_FM_TAB, this);
+
+    const bool bFirst = g_pStateImages == nullptr;
+    if (bFirst) {
+        g_pStateImages = new CImageList;
+        g_pStateImages->Create(IDB_FM_STATE_IMAGES, 16, 1, RGB(255, 0, 0));
+    }
+    // The handshake runs again when an earlier manager of mode 1 deleted the
+    // maps; the built-ins come back into a function map that was emptied.
+    AttachHost(nullptr);
+    if (bFirst) {
+        g_pfnHostAlloc = (g_pfnAllocByKind != &AllocByKind) ? g_pfnAllocByKind : nullptr;
+        g_pfnHostFree = (g_pfnFreeByKind != &FreeByKind) ? g_pfnFreeByKind : nullptr;
+    } else if (g_pfnHostAlloc && g_pfnHostFree) {
+        SetAllocatorPair(g_pfnHostAlloc, g_pfnHostFree);
+    }
+    if (CExprNameMap* pFunc = GetHostFuncMap(); pFunc && pFunc->IsEmpty())
+        RegisterBuiltinFunctions(&pFunc);
+    if (bFirst && !GetHostImageList()) {
+        g_pOwnTreeImages = new CImageList;
+        g_pOwnTreeImages->Create(IDB_FM_TREE_IMAGES, 16, 1, RGB(0x00, 0x80, 0x80));
+    }
+    if (bFirst) {
+        g_pTabImages = new CImageList;
+        g_pTabImages->Create(IDB_FM_TAB_IMAGES, 16, 1, RGB(255, 0, 0));
+    }
+    m_tab.SetImageList(g_pTabImages);
+    if (!CreatePages())
+        return FALSE;
+    RecalcLayout();
+    if (!GetPage())
+        ::SetFocus(nullptr);
+    return TRUE;
+}
+
+CWnd* CDlgFormulaMan::GetPage(int nTab) const
+{
+    if (nTab < 0)
+        nTab = GetCurrentTab();
+    if (nTab < 0 || nTab >= m_pages.GetSize())
+        return nullptr;
+    return static_cast<CWnd*>(m_pages.GetAt(nTab));
+}
+
+int CDlgFormulaMan::GetCurrentTab() const
+{
+    return m_tab.GetSafeHwnd() ? m_tab.GetCurSel() : -1;
+}
+
+void CDlgFormulaMan::ShowPage(CWnd* pPage, BOOL bShow)
+{
+    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
+        auto* p = static_cast<CWnd*>(m_pages.GetAt(i));
+        if (!p || !p->GetSafeHwnd())
+            continue;
+        if (p == pPage) {
+            if (m_tab.GetCurSel() != i)
+                m_tab.SetCurSel(static_cast<int>(i));
+        } else if (::IsWindowVisible(p->GetSafeHwnd())) {
+            p->ShowWindow(SW_HIDE);
+        }
+    }
+    if (bShow && pPage && pPage->GetSafeHwnd() && !::IsWindowVisible(pPage->GetSafeHwnd()))
+        pPage->ShowWindow(SW_SHOW);
+}
+
+namespace {
+
+SIZE ButtonSize(const CWnd* pDlg, int nID)
+{
+    RECT rc = {0, 0, 0, 0};
+    if (HWND h = pDlg->GetDlgItemHandle(nID))
+        ::GetWindowRect(h, &rc);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+void PlaceButton(const CWnd* pDlg, int nID, int x, int y, SIZE size)
+{
+    if (HWND h = pDlg->GetDlgItemHandle(nID))
+        ::SetWindowPos(h, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void CDlgFormulaMan::RecalcLayout()
+{
+    if (!m_hWnd || !m_tab.GetSafeHwnd())
+        return;
+    RECT rcClient;
+    GetClientRect(&rcClient);
+    const SIZE s1 = ButtonSize(this, IDC_FM_EXPORT);
+    const SIZE s2 = ButtonSize(this, IDC_FM_FIND);
+    RECT rcTab = {10, 10, rcClient.right - s2.cx - 20, rcClient.bottom - s1.cy - 20};
+    if (rcTab.right < rcTab.left)
+        rcTab.right = rcTab.left;
+    if (rcTab.bottom < rcTab.top)
+        rcTab.bottom = rcTab.top;
+    m_tab.MoveWindow(&rcTab);
+
+    static const int kColumn[] = {IDC_FM_FIND, IDC_FM_NEW, IDC_FM_MODIFY, IDC_FM_DELETE, IDC_FM_NOTES, IDC_FM_PARAMS};
+    int y = rcTab.bottom - 5 * (s2.cy + 5) - s2.cy;
+    for (int id : kColumn) {
+        PlaceButton(this, id, rcTab.right + 10, y, s2);
+        y += s2.cy + 5;
+    }
+    static const int kRow[] = {IDC_FM_EXPORT, IDC_FM_IMPORT, IDC_FM_TEMP_IMPORT, IDCANCEL};
+    int x = rcTab.right - 3 * (s1.cx + 5) - s1.cx;
+    for (int id : kRow) {
+        PlaceButton(this, id, x, rcTab.bottom + 10, s1);
+        x += s1.cx + 5;
+    }
+
+    if (CWnd* pPage = GetPage()) {
+        RECT rcDisplay;
+        m_tab.GetClientRect(&rcDisplay);
+        m_tab.AdjustRect(FALSE, &rcDisplay);
+        rcDisplay.top += 1;
+        pPage->MoveWindow(&rcDisplay);
+        ShowPage(pPage, TRUE);
+    }
+    Invalidate();
+}
+
+void CDlgFormulaMan::SelectTab(int nTab)
+{
+    if (nTab < 0 || nTab >= m_tab.GetItemCount())
+        return;
+    m_tab.SetCurSel(nTab);
+    OnTabSelChange();
+}
+
+int CDlgFormulaMan::SwitchTab(UINT nKey)
+{
+    if (::GetKeyState(VK_CONTROL) >= 0)
+        return 0;
+    const int nCount = m_tab.GetItemCount();
+    if (nCount <= 0)
+        return 1;
+    int nTab = m_tab.GetCurSel();
+    if (nKey == VK_LEFT)
+        nTab = nTab <= 0 ? nCount - 1 : nTab - 1;
+    else if (nKey == VK_RIGHT)
+        nTab = nTab >= nCount - 1 ? 0 : nTab + 1;
+    SelectTab(nTab);
+    return 1;
+}
+
+void CDlgFormulaMan::OnTabSelChange()
+{
+    CWnd* pPage = GetPage();
+    if (!GetPage(0) || !pPage)
+        return;
+    RecalcLayout();
+    ShowPage(pPage, TRUE);
+}
+
+void CDlgFormulaMan::EnableFormulaButtons(BOOL bEnable)
+{
+    for (int id : {IDC_FM_MODIFY, IDC_FM_DELETE, IDC_FM_NOTES, IDC_FM_PARAMS})
+        if (HWND h = GetDlgItemHandle(id))
+            ::EnableWindow(h, bEnable);
+}
+
+void CDlgFormulaMan::UpdateButtons(BOOL bEnable, const OpenExpressRequest* pRequest)
+{
+    const int nTypeNibble = pRequest ? ((pRequest->code >> 4) & 0xF) : 255;
+    if (HWND h = GetDlgItemHandle(IDC_FM_NEW))
+        ::EnableWindow(h, bEnable);
+    if (bEnable) {
+        if (CWnd* pPage = GetPage()) {
+            pPage->SetFocus();
+            pPage->Invalidate();
+        }
+    }
+    EnableFormulaButtons(bEnable);
+    if (nTypeNibble == 1) {
+        SelectTab(0);
+        m_tab.EnableWindow(bEnable);
+        for (INT_PTR i = 0; i < m_pages.GetSize(); ++i)
+            if (auto* p = static_cast<CWnd*>(m_pages.GetAt(i)))
+                p->EnableWindow(i == 0 ? TRUE : bEnable);
+    } else {
+        m_tab.EnableWindow(bEnable);
+        for (INT_PTR i = 0; i < m_pages.GetSize(); ++i)
+            if (auto* p = static_cast<CWnd*>(m_pages.GetAt(i)))
+                p->EnableWindow(bEnable);
+    }
+    for (int id : {IDC_FM_IMPORT, IDC_FM_EXPORT, IDC_FM_TEMP_IMPORT})
+        if (HWND h = GetDlgItemHandle(id))
+            ::EnableWindow(h, bEnable);
+    if (HWND h = GetDlgItemHandle(IDCANCEL))
+        ::EnableWindow(h, TRUE);
+}
+
+int CDlgFormulaMan::NotifyPagesClose()
+{
+    // The pages store their group files once they are formula trees.
+    return static_cast<int>(m_pages.GetSize());
+}
+
+CExpression* CDlgFormulaMan::ShowExpression(LPCSTR lpszName)
+{
+    CExpression* pFormula = FindExpressionByName(lpszName);
+    if (!pFormula)
+        return nullptr;
+    const int nTab = TabOfFormulaType(pFormula->GetType() & 0x0F);
+    if (CWnd* pPage = GetPage(nTab)) {
+        m_tab.SetCurSel(nTab);
+        RecalcLayout();
+        ShowPage(pPage, TRUE);
+    }
+    return pFormula;
+}
+
+// ---- sub-commands: the dialogs of later work answer "none" ------------------------------------
+
+int CDlgFormulaMan::EditUsage(int, OpenExpressRequest* pRequest)
+{
+    if (!pRequest || !pRequest->data2)
+        return 0;
+    return 1;  // no usage dialog yet
+}
+
+int CDlgFormulaMan::EditParams(int, OpenExpressRequest* pRequest)
+{
+    if (!pRequest || !pRequest->data2)
+        return 0;
+    return 1;  // no parameter dialog yet
+}
+
+INT_PTR CDlgFormulaMan::CreateEmbeddedTree(OpenExpressRequest* pRequest)
+{
+    return 0;
+}
+
+void CDlgFormulaMan::RefreshEmbeddedTrees(UINT) {}
+
+void CDlgFormulaMan::CreateKeyboardWizard() {}
+
+int CDlgFormulaMan::SetKeyboardList(int, OpenExpressRequest*)
+{
+    CreateKeyboardWizard();
+    return 0;
+}
+
+INT_PTR CDlgFormulaMan::ShowKeyboardWizard(int, OpenExpressRequest*)
+{
+    return 0;
+}
+
+INT_PTR CDlgFormulaMan::NewFormula(int, int)
+{
+    return 0;  // no formula editor yet
+}
+
+INT_PTR CDlgFormulaMan::OpenDialogByCommand(OpenExpressRequest* pRequest)
+{
+    if (!pRequest)
+        return 0;
+    switch (RouteLauncherCode(pRequest->code)) {
+    case LauncherDialog::TradeTest:
+        try {
+            return 0;  // the trading-test sheet is not part of the module yet
+        } catch (...) {
+            ReportFailure(2516, DescribeOtherFailure("交易系统 "));
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+// ---- handlers -------------------------------------------------------------------------------
+
+LRESULT CDlgFormulaMan::NotifyHost()
+{
+    if (!HostWindow())
+        return 0;
+    return SendCompileData(HostWindow(), CDC_MANAGER_NOTIFY, reinterpret_cast<LPARAM>(this));
+}
+
+LRESULT CDlgFormulaMan::OnDragData(WPARAM nKind, LPARAM lParam)
+{
+    auto* pFormula = reinterpret_cast<CExpression*>(lParam);
+    if (nKind == CDD_FORMULA) {
+        if (!pFormula)
+            return 0;
+        const int nTab = TabOfFormulaType(pFormula->GetType());
+        if (nTab < 0 || !GetPage(nTab))
+            return 0;
+        SelectTab(nTab);
+        return 0;  // the page holds no formula node yet
+    }
+    if (nKind == CDD_REFRESH_FORMULA)
+        return 1;
+    return 0;
+}
+
+LRESULT CDlgFormulaMan::OnFormulaChosen(WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam) {
+        EnableFormulaButtons(FALSE);
+        return 0;
+    }
+    EnableFormulaButtons(TRUE);
+    return 0;
+}
+
+BOOL CDlgFormulaMan::OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == GetHostMessageId(HostMessage::CompileDragData)) {
+        *pResult = OnDragData(wParam, lParam);
+        return TRUE;
+    }
+    if (message == GetHostMessageId(HostMessage::CompileData)) {
+        *pResult = NotifyHost();
+        return TRUE;
+    }
+    if (message == GetHostMessageId(HostMessage::AllMsgData)) {
+        CWinApp* pApp = AfxGetApp();
+        *pResult = pApp ? pApp->Run() : 0;
+        return TRUE;
+    }
+    return CKivBaseDialog::OnRegisteredMessage(message, wParam, lParam, pResult);
+}
+
+BOOL CDlgFormulaMan::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == 0x468) {
+        *pResult = OnFormulaChosen(wParam, lParam);
+        return TRUE;
+    }
+    return CKivBaseDialog::OnUserMessage(message, wParam, lParam, pResult);
+}
+
+BOOL CDlgFormulaMan::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* pHdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (pHdr && pHdr->idFrom == IDC_FM_TAB && pHdr->code == TCN_SELCHANGE) {
+        OnTabSelChange();
+        *pResult = 0;
+        return TRUE;
+    }
+    return CKivBaseDialog::OnNotify(wParam, lParam, pResult);
+}
+
+BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_FM_DELETE:
+        if (CWnd* pPage = GetPage())
+            pPage->SendMessage(WM_COMMAND, 32780, 0);
+        return TRUE;
+    case IDC_FM_NEW:
+    case IDC_FM_MODIFY:
+    case IDC_FM_NOTES:
+    case IDC_FM_PARAMS:
+    case IDC_FM_EXPORT:
+    case IDC_FM_IMPORT:
+    case IDC_FM_TEMP_IMPORT:
+    case IDC_FM_FIND:
+        return TRUE;  // their dialogs are not part of the module yet
+    default:
+        return CKivBaseDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CDlgFormulaMan::OnOK()
+{
+    if (HostWindow() && ::IsWindow(HostWindow()))
+        ::SetFocus(HostWindow());
+}
+
+void CDlgFormulaMan::OnCancel()
+{
+    if (g_nOpenMode == 1) {
+        ShowDialog(0);
+        ReleaseData();
+        DestroyWindow();
+        ::PostQuitMessage(0);
+        return;
+    }
+    ShowDialog(0);
+    NotifyPagesClose();
+    ActivateManagerOrHost(this);
+}
+
+void CDlgFormulaMan::OnDestroy()
+{
+    ReleaseData();
+    CKivBaseDialog::OnDestroy();
+}
+
+void CDlgFormulaMan::OnSize(UINT nType, int cx, int cy)
+{
+    CKivBaseDialog::OnSize(nType, cx, cy);
+    if (cx != 0 || cy != 0)
+        RecalcLayout();
+}
+
+void CDlgFormulaMan::PostNcDestroy()
+{
+    if (g_nCallDepth > 0 && !InOwnLoop() && m_ppOwnerSlot && *m_ppOwnerSlot) {
+        // A call of the manager is still running: the object goes when it
+        // has returned.
+        OnDialogDestroyed();
+        *m_ppOwnerSlot = nullptr;
+        g_pPendingDelete = this;
+        return;
+    }
+    CKivBaseDialog::PostNcDestroy();
+}
+
+void CDlgFormulaMan::CloseAndRelease()
+{
+    StopModalLoop(0);
+    NotifyPagesClose();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void CDlgFormulaMan::ReleaseData()
+{
+    try {
+        const bool bDeleteMaps = g_nOpenMode == 1;
+        CExprNameMap* maps[] = {GetHostExprMap(), GetHostVarMap(), GetHostFuncMap()};
+        for (CExprNameMap* pMap : maps)
+            if (pMap)
+                CExprNameMap::RemoveAll(pMap, FALSE);
+        // The maps are gone for the module in open mode 1: the next manager
+        // asks the host again. Maps the module made itself are deleted; the
+        // host's own map objects stay the host's.
+        if (bDeleteMaps)
+            DetachHost();
+        POSITION pos = m_embeddedTrees.GetStartPosition();
+        while (pos) {
+            void* pKey = nullptr;
+            void* pValue = nullptr;
+            m_embeddedTrees.GetNextAssoc(pos, pKey, pValue);
+            delete static_cast<EmbeddedTreeInfo*>(pValue);
+            auto* pTree = static_cast<CWnd*>(pKey);
+            if (pTree->GetSafeHwnd())
+                pTree->DestroyWindow();
+            delete pTree;
+        }
+        m_embeddedTrees.RemoveAll();
+    } catch (...) {
+        ReportFailure(548, "Delete 异常退出!");
+    }
+}
+
+BOOL CDlgFormulaMan::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+            ShowDialog(0);
+            ActivateManagerOrHost(this);
+            return CKivBaseDialog::PreTranslateMessage(pMsg);
+        }
+        if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_LEFT || pMsg->wParam == VK_RIGHT) &&
+            ::GetKeyState(VK_CONTROL) < 0 && SwitchTab(static_cast<UINT>(pMsg->wParam)))
+            return TRUE;
+        if (CWnd* pPage = GetPage()) {
+            if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+                HWND hFocus = ::GetFocus();
+                if (hFocus && hFocus == pPage->GetSafeHwnd()) {
+                    pPage->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+                    return TRUE;
+                }
+            }
+            pPage->PreTranslateMessage(pMsg);
+        }
+    }
+    return CKivBaseDialog::PreTranslateMessage(pMsg);
+}

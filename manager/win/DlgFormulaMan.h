@@ -1,0 +1,164 @@
+// The formula manager: the module's main window and the hub of its dialogs.
+// Four tabs, one formula tree page per formula type, the buttons of the
+// formula work, the handshake with the host and the launcher of the
+// dialogs that the host's requests open.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "framework/core/Arrays.h"
+#include "framework/core/Maps.h"
+#include "formula/ExprNameMap.h"
+#include "framework/win/ImageList.h"
+#include "shell/base/HostLink.h"
+#include "shell/win/KivBaseDialog.h"
+#include "shell/win/KivTabCtrl.h"
+
+class CExpression;
+
+// Dialog template and control ids of the manager.
+enum : UINT {
+    IDD_FORMULA_MAN = 139,
+    IDC_FM_TAB = 1080,
+    IDC_FM_NEW = 1069,
+    IDC_FM_MODIFY = 1073,
+    IDC_FM_DELETE = 1016,
+    IDC_FM_NOTES = 1077,
+    IDC_FM_PARAMS = 1093,
+    IDC_FM_EXPORT = 1084,
+    IDC_FM_IMPORT = 1083,
+    IDC_FM_TEMP_IMPORT = 1085,
+    IDC_FM_FIND = 7003,
+    IDC_FM_FIRST_PAGE = 1001,
+    IDB_FM_TAB_IMAGES = 264,
+    IDB_FM_STATE_IMAGES = 311,
+    IDB_FM_TREE_IMAGES = 28601,
+};
+
+constexpr int kFormulaTabCount = 4;
+// Caption and formula type of each tab, in tab order.
+struct FormulaTabInfo {
+    const char* caption;
+    BYTE type;
+};
+extern const FormulaTabInfo kFormulaTabs[kFormulaTabCount];
+// The tab of a formula type (1 -> 0, 4 -> 1, 2 -> 2, 8 -> 3), -1 for others.
+int TabOfFormulaType(int nType) noexcept;
+
+// A tree made inside a host window by request 0x400.
+struct EmbeddedTreeInfo {
+    int32_t modeBits;
+    int32_t requestFlags;
+    int32_t requestCode;
+};
+
+class CDlgFormulaMan : public CKivBaseDialog {
+    DECLARE_DYNAMIC(CDlgFormulaMan)
+public:
+    // ppOwnerSlot: the module global that holds the manager.
+    CDlgFormulaMan(CWnd* pParent, CDlgFormulaMan** ppOwnerSlot);
+    ~CDlgFormulaMan() override;
+
+    CKivTabCtrl m_tab;
+    CPtrArray m_pages;  // CWnd* per tab, in tab order
+    WORD m_flags;
+    CMapPtrToPtr m_embeddedTrees;
+
+    // The page of a tab (-1: the current one) or null.
+    CWnd* GetPage(int nTab = -1) const;
+    int GetCurrentTab() const;
+    void ShowPage(CWnd* pPage, BOOL bShow);
+    void RecalcLayout();
+    void UpdateButtons(BOOL bEnable, const OpenExpressRequest* pRequest = nullptr);
+    void EnableFormulaButtons(BOOL bEnable);
+    int NotifyPagesClose();
+    // Ctrl+Left / Ctrl+Right: previous / next tab, wrapping; 0 when Ctrl is up.
+    int SwitchTab(UINT nKey);
+    void SelectTab(int nTab);
+
+    CExpression* ShowExpression(LPCSTR lpszName);
+
+    // The sub-commands of KivOpenExpress.
+    int EditUsage(int nSub, OpenExpressRequest* pRequest);
+    int EditParams(int nSub, OpenExpressRequest* pRequest);
+    INT_PTR CreateEmbeddedTree(OpenExpressRequest* pRequest);
+    void RefreshEmbeddedTrees(UINT nMask);
+    void CreateKeyboardWizard();
+    int SetKeyboardList(int nSub, OpenExpressRequest* pRequest);
+    INT_PTR ShowKeyboardWizard(int nShow, OpenExpressRequest* pRequest);
+    INT_PTR NewFormula(int nType, int nEditorMode);
+    INT_PTR OpenDialogByCommand(OpenExpressRequest* pRequest);
+
+    // Makes the window from template 139 under hParent: a popup overlapped
+    // window (bPopup) or a child, the style given when the window is made.
+    BOOL CreatePopupOrChild(HWND hParent, bool bPopup);
+
+    // The handshake: a non-null window becomes the host window.
+    CExprNameMap* AttachHost(HWND hWnd);
+    // "Compile Data" 38 with the manager to the host window.
+    virtual LRESULT NotifyHost();
+    // "Compile Drag Data": 0x1002 selects the formula, 0x100A refreshes it.
+    virtual LRESULT OnDragData(WPARAM nKind, LPARAM lParam);
+
+    // Calls of the manager that may run nested loops count here, so that a
+    // close that arrives meanwhile deletes the object only after the last.
+    class CCallGuard {
+    public:
+        explicit CCallGuard(CDlgFormulaMan* p) noexcept;
+        ~CCallGuard();
+        CCallGuard(const CCallGuard&) = delete;
+        CCallGuard& operator=(const CCallGuard&) = delete;
+
+    private:
+        CDlgFormulaMan* m_p;
+    };
+    // Destroys the window; the object goes now or when the last guarded call
+    // has returned.
+    void CloseAndRelease();
+
+    void ReleaseData() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The tab, state and tree image lists (made once in the module's life).
+    static CImageList* TabImages();
+    static CImageList* StateImages();
+    static HIMAGELIST TreeImages();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnDestroy() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void PostNcDestroy() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+private:
+    void OnTabSelChange();
+    LRESULT OnFormulaChosen(WPARAM wParam, LPARAM lParam);
+    bool CreatePages();
+
+    int m_nCallDepth;
+    bool m_bDeletePending;
+};
+
+// The formula manager or null.
+CDlgFormulaMan* GetFormulaManDialog() noexcept;
+// The global slot that holds it (the module's owner slot).
+CDlgFormulaMan** FormulaManSlot() noexcept;
+// The mode of the last KivOpenCompile (0, 1 or 2).
+int GetOpenMode() noexcept;
+void SetOpenMode(int nMode) noexcept;
+
+// Activates the manager when it exists, is not the caller and is visible,
+// else the host window.
+void ActivateManagerOrHost(CWnd* pCaller);
+
+// The page window of a tab: a formula tree once it exists, a plain tree
+// control until then.
+CWnd* CreateFormulaPage(CWnd* pParent, int nTab);
