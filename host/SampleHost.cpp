@@ -75,6 +75,25 @@ protected:
         m_host.Paint(hDC, rc);
         ::EndPaint(m_hWnd, &ps);
     }
+    void OnTimer(UINT_PTR nIDEvent) override
+    {
+        ::KillTimer(m_hWnd, nIDEvent);
+        auto it = m_host.m_tasks.find(nIDEvent);
+        if (it == m_host.m_tasks.end())
+            return;
+        std::function<void()> task = std::move(it->second);
+        m_host.m_tasks.erase(it);
+        try {
+            task();
+        } catch (...) {
+            // A task of a test or script: nothing unwinds into the system.
+        }
+    }
+    void OnSize(UINT nType, int cx, int cy) override
+    {
+        CWnd::OnSize(nType, cx, cy);
+        m_host.PlaceManager();
+    }
     void OnDestroy() override
     {
         CWnd::OnDestroy();
@@ -132,6 +151,32 @@ void CSampleHost::Destroy()
     if (m_pWnd && m_pWnd->m_hWnd)
         m_pWnd->DestroyWindow();
     m_pWnd.reset();
+}
+
+void CSampleHost::Post(std::function<void()> task, UINT nDelayMs)
+{
+    if (!GetWindow())
+        return;
+    const UINT_PTR nId = m_nNextTask++;
+    m_tasks[nId] = std::move(task);
+    // A timer of 0 ms comes with the next round of the queue.
+    ::SetTimer(GetWindow(), nId, nDelayMs, nullptr);
+}
+
+void CSampleHost::HoldManager(HWND hManager)
+{
+    m_hManager = hManager;
+    PlaceManager();
+}
+
+void CSampleHost::PlaceManager()
+{
+    if (!m_hManager || !::IsWindow(m_hManager) || !(::GetWindowLongA(m_hManager, GWL_STYLE) & WS_CHILD) ||
+        ::GetParent(m_hManager) != GetWindow())
+        return;
+    RECT rc;
+    ::GetClientRect(GetWindow(), &rc);
+    ::MoveWindow(m_hManager, 0, 0, rc.right, rc.bottom, TRUE);
 }
 
 HWND CSampleHost::GetWindow() const noexcept

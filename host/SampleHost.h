@@ -86,6 +86,13 @@ public:
     CHostRequestLog& Log() noexcept { return m_log; }
     const CHostRequestLog& Log() const noexcept { return m_log; }
 
+    // Runs a task from a later message of the host window (after nDelayMs
+    // milliseconds when not 0), in whichever message loop runs then.
+    void Post(std::function<void()> task, UINT nDelayMs = 0);
+    // The manager's window (a child of the main window) fills the main
+    // window's client area from now on.
+    void HoldManager(HWND hManager);
+
     CModuleLoader& Module() noexcept { return m_module; }
     bool LoadModule(LPCSTR lpszPath) { return m_module.Load(lpszPath); }
 
@@ -99,6 +106,7 @@ private:
     LRESULT OnHostMessage(HostMessage m, WPARAM wParam, LPARAM lParam);
     LRESULT AnswerCompileData(WPARAM wParam, LPARAM lParam);
     void RebuildAnswer();
+    void PlaceManager();
     bool MakeImageList();
     void Paint(HDC hDC, const RECT& rcClient) const;
 
@@ -118,4 +126,7 @@ private:
     CHostRequestLog m_log;
     std::unique_ptr<CMainWnd> m_pWnd;
     bool m_bQuitOnDestroy = false;
+    HWND m_hManager = nullptr;
+    std::map<UINT_PTR, std::function<void()>> m_tasks;  // timer id -> task
+    UINT_PTR m_nNextTask = 1;
 };
