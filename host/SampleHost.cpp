@@ -5,6 +5,7 @@
 
 #include "framework/win/Wnd.h"
 #include "host/HostAllocator.h"
+#include "host/HostTradeAnswers.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ CSampleHost::CSampleHost()
         m_handlers[nCode] = [this, nCode](LPARAM lParam) { return m_market.Store().Answer(nCode, lParam); };
     m_handlers[CDC_FIND_STOCK] = [this](LPARAM lParam) { return m_market.FindStockRecord(lParam); };
     m_handlers[CDC_GET_STOCK_INFO] = m_handlers[CDC_FIND_STOCK];
+    // The trading-test engine's requests, by the trade-test tool's rules.
+    InstallTradeAnswers(*this);
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;

@@ -38,6 +38,9 @@ public:
     CStockInfo& AddStock(uint16_t market, const char* pszCode, const char* pszName, int32_t nPriceUnit = 1000,
                          int32_t nStockValue = 0);
     CStockInfo* FindStock(const char* pszCode);
+    // The stocks in the order they were added.
+    int GetStockCount() const noexcept { return static_cast<int>(m_entries.size()); }
+    const CStockInfo& GetStockAt(int i) const { return m_entries[static_cast<size_t>(i)].info; }
     const std::vector<BarRecord>* Bars(const char* pszCode);
     int32_t PriceUnit(const char* pszCode);
     void SetBars(const char* pszCode, std::vector<BarRecord> bars);

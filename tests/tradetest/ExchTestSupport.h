@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "formula/SeriesValue.h"
 #include "formula/Expression.h"
 #include "formula/Values.h"
@@ -58,6 +62,38 @@ struct Notice {
     LPARAM value;
 };
 
+// The codes of the notices but the progress ones, in order.
+inline std::vector<WPARAM> NoticeCodes(const std::vector<Notice>& notices)
+{
+    std::vector<WPARAM> v;
+    for (const Notice& n : notices)
+        if (n.code != CDC_EXCH_PROGRESS)
+            v.push_back(n.code);
+    return v;
+}
+
+#ifdef _WIN32
+// Runs the calling thread's messages until the notices (which its window
+// procedure records) hold one with the code from position from on, or 20 s
+// have passed.
+inline bool PumpUntilNotice(const std::vector<Notice>& received, WPARAM code, size_t from = 0)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+        for (size_t i = from; i < received.size(); ++i)
+            if (received[i].code == code)
+                return true;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return false;
+}
+#endif
+
 class FakeHost {
 public:
     FakeHost()
@@ -103,14 +139,7 @@ public:
                 return s;
         return nullptr;
     }
-    std::vector<WPARAM> Codes() const
-    {
-        std::vector<WPARAM> v;
-        for (const Notice& n : notices)
-            if (n.code != CDC_EXCH_PROGRESS)
-                v.push_back(n.code);
-        return v;
-    }
+    std::vector<WPARAM> Codes() const { return NoticeCodes(notices); }
 
 private:
     static FakeHost* Self(void* c) { return static_cast<FakeHost*>(c); }

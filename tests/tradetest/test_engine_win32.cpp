@@ -101,32 +101,8 @@ protected:
         DestroyWindow(window);
         g_onNotice = nullptr;
     }
-    // Runs this thread's messages until a notification with the code comes
-    // (or 20 s pass).
-    bool PumpUntil(WPARAM code, size_t from = 0)
-    {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 20000) {
-            for (size_t i = from; i < g_received.size(); ++i)
-                if (g_received[i].code == code)
-                    return true;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return false;
-    }
-    std::vector<WPARAM> Codes() const
-    {
-        std::vector<WPARAM> v;
-        for (const Notice& n : g_received)
-            if (n.code != CDC_EXCH_PROGRESS)
-                v.push_back(n.code);
-        return v;
-    }
+    bool PumpUntil(WPARAM code, size_t from = 0) { return PumpUntilNotice(g_received, code, from); }
+    std::vector<WPARAM> Codes() const { return NoticeCodes(g_received); }
 };
 
 TEST_F(EngineThread, NotificationsComeFromTheWorker)
