@@ -14,6 +14,7 @@
 #include "formula/Expression.h"
 #include "shell/HostHandshake.h"
 #include "tests/formula/ExprTestSupport.h"
+#include "tests/formula/FormulaTestSupport.h"
 
 namespace {
 
@@ -95,6 +96,42 @@ TEST_F(HostMarketTest, AnotherStockIsLoadedAndAlignedToTheDefaultDates)
     EXPECT_EQ(other.LoadOtherStock(CSampleMarket::kNoBarsCode), -3);
     EXPECT_EQ(other.GetSeries(kSeriesClose), nullptr);
     EXPECT_EQ(other.LoadOtherStock("999999"), 0);
+}
+
+// A formula's reference to another stock's close, compiled against the
+// host's maps and calculated as the host does: the module asks the host for
+// that stock and its bars and aligns them on the default stock's dates.
+TEST_F(HostMarketTest, AFormulaReadsAnotherStocksCloseFromTheHost)
+{
+    AttachHost(host.GetWindow());
+    const std::string text = std::string("X: \"") + CSampleMarket::kLateCode + "$CLOSE\";";
+    CExpression formula(GetSharedExprMap(), GetSharedVarMap(), GetSharedFuncMap());
+    ASSERT_EQ(formula.Compile(text.c_str()), 0) << text;
+    host.Log().Clear();
+    const std::vector<formulatest::LineResult> lines = formulatest::CalculateLines(formula);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(lines[0].result.series);
+
+    const auto& ref = host.Market().BarsOf(CSampleMarket::kDefaultCode);
+    const auto& own = host.Market().BarsOf(CSampleMarket::kLateCode);
+    std::map<int32_t, int32_t> closeOn;
+    for (const BarRecord& bar : own)
+        closeOn[bar.date] = bar.close;
+    const std::vector<double>& values = lines[0].result.values;
+    ASSERT_EQ(values.size(), ref.size());
+    size_t matched = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        auto it = closeOn.find(ref[i].date);
+        if (it == closeOn.end()) {
+            EXPECT_EQ(values[i], kNoData) << ref[i].date;
+        } else {
+            EXPECT_DOUBLE_EQ(values[i], it->second / 1000.0) << ref[i].date;
+            ++matched;
+        }
+    }
+    EXPECT_EQ(matched, own.size());
+    ASSERT_FALSE(host.Log().Find("Compile Data", CDC_DS_FIND_STOCK).empty());
+    EXPECT_EQ(host.Log().Find("Compile Data", CDC_DS_FIND_STOCK)[0].bytes, CSampleMarket::kLateCode);
 }
 
 TEST_F(HostMarketTest, FinanceMembersAndQuoteComeFromTheMarket)
