@@ -187,15 +187,22 @@ TEST_F(HostTradeTest, AStopInsideTheRunFailsItWithoutResults)
 TEST_F(HostTradeTest, ASecondStartWaitsForTheFirstWorker)
 {
     ASSERT_EQ(e->StartCalc(), 0);
-    // The first worker waits for this thread to take its notifications and
-    // requests; the second start stops it and lets it end first.
+    // The second start stops the first worker and lets it end first. The
+    // first start's own wait pumps this thread's messages, so on the small
+    // sample market the first run may already have finished: either way its
+    // end notice comes before the second run's start.
     ASSERT_EQ(e->StartCalc(), 0);
     const std::vector<WPARAM> first = Codes();
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[0], static_cast<WPARAM>(CDC_EXCH_STARTED));
-    EXPECT_EQ(first[1], static_cast<WPARAM>(CDC_EXCH_FAILED));
-    ASSERT_TRUE(PumpUntil(CDC_EXCH_DONE));
-    EXPECT_EQ(Codes(), (std::vector<WPARAM>{CDC_EXCH_STARTED, CDC_EXCH_FAILED, CDC_EXCH_STARTED, CDC_EXCH_DONE}));
+    const WPARAM firstEnd = first[1];
+    EXPECT_TRUE(firstEnd == static_cast<WPARAM>(CDC_EXCH_FAILED) || firstEnd == static_cast<WPARAM>(CDC_EXCH_DONE));
+    size_t secondStart = 0;
+    for (size_t i = 0; i < g_received.size(); ++i)
+        if (g_received[i].code == CDC_EXCH_STARTED)
+            secondStart = i;  // the last start seen so far
+    ASSERT_TRUE(PumpUntil(CDC_EXCH_DONE, secondStart + 1));
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{CDC_EXCH_STARTED, firstEnd, CDC_EXCH_STARTED, CDC_EXCH_DONE}));
     EXPECT_EQ(e->GetResultCount(), 1);
 }
 
