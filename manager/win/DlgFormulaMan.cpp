@@ -11,6 +11,7 @@
 #include "formula/SystemSeam.h"
 #include "framework/win/App.h"
 #include "framework/win/TreeCtrl.h"
+#include "manager/win/DlgFormulaEdit.h"
 #include "module/ExpressRouting.h"
 #include "shell/HostHandshake.h"
 #include "shell/base/RunLog.h"
@@ -444,11 +445,6 @@ INT_PTR CDlgFormulaMan::ShowKeyboardWizard(int, OpenExpressRequest*)
     return 0;
 }
 
-INT_PTR CDlgFormulaMan::NewFormula(int, int)
-{
-    return 0;  // no formula editor yet
-}
-
 INT_PTR CDlgFormulaMan::OpenDialogByCommand(OpenExpressRequest* pRequest)
 {
     if (!pRequest)
@@ -499,6 +495,11 @@ LRESULT CDlgFormulaMan::OnFormulaChosen(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     EnableFormulaButtons(TRUE);
+    if (wParam == 2) {
+        CDlgFormulaEdit* pEditor = GetEditorDialog();
+        if (pEditor && pEditor->SendMessage(0x468, 2, lParam))
+            UpdateButtons(FALSE);
+    }
     return 0;
 }
 
@@ -618,6 +619,7 @@ void CDlgFormulaMan::CloseAndRelease()
 void CDlgFormulaMan::ReleaseData()
 {
     try {
+        ReleaseEditor();
         const bool bDeleteMaps = g_nOpenMode == 1;
         CExprNameMap* maps[] = {GetHostExprMap(), GetHostVarMap(), GetHostFuncMap()};
         for (CExprNameMap* pMap : maps)

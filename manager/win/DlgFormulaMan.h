@@ -16,7 +16,9 @@
 #include "shell/win/KivBaseDialog.h"
 #include "shell/win/KivTabCtrl.h"
 
+class CDlgFormulaEdit;
 class CExpression;
+class CValue;
 
 // Dialog template and control ids of the manager.
 enum : UINT {
@@ -89,6 +91,19 @@ public:
     int SetKeyboardList(int nSub, OpenExpressRequest* pRequest);
     INT_PTR ShowKeyboardWizard(int nShow, OpenExpressRequest* pRequest);
     INT_PTR NewFormula(int nType, int nEditorMode);
+
+    // The formula editor (DlgFormulaManEditor.cpp): made once with the
+    // manager as parent; each call sets its mode word to 1.
+    CDlgFormulaEdit* GetEditorDialog();
+    // The editor's group combo from the formula's page (the current page
+    // without a formula), then the editor is shown.
+    void FillEditorGroups(CDlgFormulaEdit* pEditor, CExpression* pFormula);
+    // A formula the editor stored for the first time, and where a save
+    // files it (the combo's item data, else the group's text).
+    void AddEditedFormula(CValue* pValue);
+    void MoveEditedFormula(CExpression* pFormula, const CString& group, DWORD_PTR groupItem);
+    // Stops, releases and deletes the editor.
+    void ReleaseEditor();
     INT_PTR OpenDialogByCommand(OpenExpressRequest* pRequest);
 
     // Makes the window from template 139 under hParent: a popup overlapped

@@ -11,6 +11,7 @@
 #include "host/HostScript.h"
 #include "host/SampleHost.h"
 #include "tests/harness/Screenshot.h"
+#include "tests/module/win/ModuleTestSupport.h"
 
 namespace {
 
@@ -48,17 +49,9 @@ protected:
         host.Destroy();
         PumpFor(10);
     }
-    // A formula of the host's map under its key, compiled.
     CExpression* AddHostFormula(const char* pszName, const char* pszSource, BYTE nType = 1)
     {
-        auto* pFormula = new CExpression(&host.ExprMap(), &host.VarMap(), &host.FuncMap());
-        pFormula->SetName(pszName);
-        pFormula->SetType(nType);
-        pFormula->Compile(pszSource);
-        auto* pValue = new CExpValue;
-        pValue->SetData(pFormula);
-        host.ExprMap().SetAt(pFormula->GetKey(), pValue);
-        return pFormula;
+        return moduletest::AddHostFormula(host, pszName, pszSource, nType);
     }
 
     CSampleHost host;

@@ -10,27 +10,12 @@
 #include "formula/Expression.h"
 #include "host/SampleHost.h"
 #include "shell/base/HostLink.h"
+#include "tests/module/win/ModuleTestSupport.h"
 
 namespace {
 
-std::string BesideProgram(const char* pszName)
-{
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of("\\/") + 1) + pszName;
-}
-
-void Pump()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
+using moduletest::BesideProgram;
+using moduletest::Pump;
 
 class ModuleDll : public ::testing::Test {
 protected:

@@ -1,0 +1,329 @@
+// The formula editor of the module DLL in the sample host, opened through
+// the manager as the host opens it (request 0xF00 for a new formula, 0x100
+// for a formula of its map). The editor runs its nested loop while it is
+// visible; each test drives it with a step script from inside that loop.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "formula/ExprNameMap.h"
+#include "formula/Expression.h"
+#include "formula/Values.h"
+#include "host/SampleHost.h"
+#include "shell/base/HostLink.h"
+#include "tests/harness/Screenshot.h"
+#include "tests/harness/StepScript.h"
+#include "tests/harness/WindowFind.h"
+#include "tests/module/win/ModuleTestSupport.h"
+
+namespace {
+
+using harness::StepScript;
+
+using moduletest::BesideProgram;
+using moduletest::Pump;
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr int kName = 1074;
+constexpr int kPasswordCheck = 1087;
+constexpr int kPassword = 1003;
+constexpr int kDescription = 1075;
+constexpr int kMainChart = 1095;
+constexpr int kOwnChart = 1096;
+constexpr int kCompile = 1006;
+constexpr int kSave = 7056;
+constexpr int kScript = 1026;
+constexpr int kRestore = 10052;
+constexpr int kProtect = 10071;
+
+// The editor: a visible dialog of this thread holding the script view.
+BOOL CALLBACK FindEditorProc(HWND h, LPARAM l)
+{
+    if (::IsWindowVisible(h) && ::GetDlgItem(h, kScript) && ::GetDlgItem(h, kSave)) {
+        *reinterpret_cast<HWND*>(l) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindEditor()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindEditorProc, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class FormulaEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.Create(true));
+        ASSERT_TRUE(host.LoadModule(BesideProgram("FormulaModule.dll").c_str()))
+            << host.Module().GetError().GetString();
+        int* pNull = nullptr;
+        ASSERT_NE(X().pfnOpenCompile(host.GetWindow(), &pNull, 0), 0);
+        ::CreateDirectoryA(BesideProgram("Setting").c_str(), nullptr);
+        ::DeleteFileA(CfgPath().c_str());
+    }
+    void TearDown() override
+    {
+        host.Module().Unload();
+        host.Destroy();
+        Pump();
+        ::DeleteFileA(CfgPath().c_str());
+    }
+
+    const ModuleExports& X() { return host.Module().Exports(); }
+    static std::string CfgPath() { return BesideProgram("Setting\\FomulaDefault.cfg"); }
+
+    CExpression* AddHostFormula(const char* pszName, const char* pszSource, BYTE nType = 1)
+    {
+        return moduletest::AddHostFormula(host, pszName, pszSource, nType);
+    }
+    std::string HostSource(const char* pszName, int nType = 1)
+    {
+        CExpression* p = HostFormula(pszName, nType);
+        return p ? std::string(p->GetSource()) : std::string("<none>");
+    }
+    CExpression* HostFormula(const char* pszName, int nType = 1)
+    {
+        CObject* pObject = nullptr;
+        if (!host.ExprMap().LookupFormula(pszName, nType, pObject) || !pObject)
+            return nullptr;
+        // Made by the module: its run-time class is not this program's.
+        return static_cast<CExpression*>(static_cast<CValue*>(pObject)->GetData());
+    }
+
+    // Runs the script while the editor is open: request 0xF00 (a new
+    // formula) or 0x100 with pFormula; the last step closes the editor.
+    void Run(StepScript& script, CExpression* pFormula = nullptr)
+    {
+        script.Step("the editor closes", Always(), [this]() { ::PostMessageA(m_hEditor, WM_COMMAND, IDCANCEL, 0); });
+        script.Step("the editor is hidden", [this]() { return !::IsWindowVisible(m_hEditor); }, StepScript::Nothing());
+        script.Start();
+        OpenExpressRequest request(pFormula ? 0x100 : 0xF00);
+        request.data2 = pFormula;
+        X().pfnOpenExpress(0, &request);
+        harness::PumpUntil([&]() { return script.Finished() || script.Failed(); }, 30000);
+        script.Stop();
+        EXPECT_FALSE(script.Failed()) << script.Failure();
+    }
+    StepScript::Condition EditorShown()
+    {
+        return [this]() { return (m_hEditor = FindEditor()) != nullptr; };
+    }
+    static StepScript::Condition Always() { return StepScript::Always(); }
+    void SetScript(const char* pszText) { ::SetDlgItemTextA(m_hEditor, kScript, pszText); }
+    void SetField(int nId, const char* pszText) { ::SetDlgItemTextA(m_hEditor, nId, pszText); }
+    void Command(int nId) { ::PostMessageA(m_hEditor, WM_COMMAND, static_cast<WPARAM>(nId), 0); }
+    std::string Caption() const { return harness::WindowTextBytes(m_hEditor); }
+    // A message box of the editor: its text is read and it is closed.
+    void ExpectBox(StepScript& script, const char* pszWhat, std::string* pText)
+    {
+        script.Step(pszWhat, StepScript::DialogShownBy(&m_hEditor, "提示", &m_hBox),
+                    [this, pText]() {
+                        *pText = harness::MessageBoxTextBytes(m_hBox);
+                        ::PostMessageA(m_hBox, WM_COMMAND, IDOK, 0);
+                    });
+        script.Step("the box is gone", [this]() { return !::IsWindow(m_hBox); }, StepScript::Nothing());
+    }
+
+    CSampleHost host;
+    HWND m_hEditor = nullptr;
+    HWND m_hBox = nullptr;
+};
+
+TEST_F(FormulaEditor, NewFormulaCompilesIntoTheMapAndASecondCompileReplacesIt)
+{
+    CValue* pFirstValue = nullptr;
+    StepScript script("new formula");
+    script.Step("the editor is up for a new formula", EditorShown(), [&]() {
+        EXPECT_EQ(Caption(), "技术指标-新建");
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(m_hEditor, kName)));
+        EXPECT_EQ(::IsDlgButtonChecked(m_hEditor, kOwnChart), BST_CHECKED);
+        SetField(kName, " myf ");
+        SetField(kDescription, "说明");
+        SetScript("X: C+1;");
+        Command(kCompile);
+    });
+    script.Step("the formula is in the map", [&]() { return HostFormula("MYF") != nullptr; }, [&]() {
+        CExpression* p = HostFormula("MYF");
+        EXPECT_EQ(std::string(p->GetName()), "MYF");
+        EXPECT_EQ(std::string(p->GetSource()), "X: C+1;");
+        EXPECT_EQ(std::string(p->GetDescription()), "说明");
+        EXPECT_EQ(p->GetType(), 1);
+        EXPECT_EQ(p->GetFlags(), 0x30u);  // own chart, own-made
+        EXPECT_EQ(p->GetDisabledPeriods(), 0);
+        EXPECT_EQ(p->GetDefaultPeriod(), 64);
+        EXPECT_EQ(Caption(), "技术指标-MYF");
+        CObject* pObject = nullptr;
+        host.ExprMap().LookupFormula("MYF", 1, pObject);
+        pFirstValue = static_cast<CValue*>(pObject);
+        SetScript("X: C+2;\r\nY: X*2;");
+        Command(kCompile);
+    });
+    script.Step("a second compile replaces it in the same value",
+                [&]() { return HostSource("MYF") != "X: C+1;" && HostSource("MYF") != "<none>"; },
+                [&]() {
+                    CObject* pObject = nullptr;
+                    host.ExprMap().LookupFormula("MYF", 1, pObject);
+                    EXPECT_EQ(pObject, pFirstValue);
+                    EXPECT_EQ(std::string(HostFormula("MYF")->GetSource()), "X: C+2;\r\nY: X*2;");
+                    EXPECT_EQ(HostFormula("MYF")->GetFlags(), 0x30u);
+                });
+    Run(script);
+    // The host heard of both compiles.
+    EXPECT_GE(host.Log().Find("Compile Update Data", 0).size(), 2u);
+}
+
+TEST_F(FormulaEditor, TheThreeValidationBoxes)
+{
+    AddHostFormula("TAKEN", "X: C;");
+    std::string empty, noName, taken;
+    StepScript script("validation");
+    script.Step("the editor is up", EditorShown(), [&]() { Command(kCompile); });
+    ExpectBox(script, "an empty script is refused", &empty);
+    script.Step("a script without a name", Always(), [&]() {
+        SetScript("X: C;");
+        Command(kCompile);
+    });
+    ExpectBox(script, "a missing name is refused", &noName);
+    script.Step("a name that is taken", Always(), [&]() {
+        SetField(kName, "taken");
+        Command(kSave);
+    });
+    ExpectBox(script, "a taken name is refused", &taken);
+    Run(script);
+    EXPECT_EQ(empty, "必须至少有一个表达式，请重试！");
+    EXPECT_EQ(noName, "请输入名称！");
+    EXPECT_EQ(taken, "公式 \"TAKEN\" 已经存在，请改名保存");
+    EXPECT_EQ(HostSource("TAKEN"), "X: C;");
+}
+
+TEST_F(FormulaEditor, AnOpenedFormulaKeepsItsFlagsAndPeriodsThroughAReSave)
+{
+    CExpression* pFormula = AddHostFormula("KEEP", "X: C;");
+    pFormula->SetFlags(0x10 | 0x8 | 0x1 | 0x20 | 0x10000000);
+    pFormula->SetDisabledPeriods(0x6);
+    pFormula->SetDefaultPeriod(128);
+    StepScript script("re-save");
+    script.Step("the editor shows the formula", EditorShown(), [&]() {
+        EXPECT_EQ(Caption(), "技术指标-KEEP");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(m_hEditor, kName)));
+        EXPECT_EQ(::IsDlgButtonChecked(m_hEditor, kMainChart), BST_CHECKED);
+        SetScript("X: C*2;");
+        Command(kCompile);
+    });
+    script.Step("the new text is stored", [&]() { return HostSource("KEEP") == "X: C*2;"; },
+                [&]() {
+                    ASSERT_TRUE(HostFormula("KEEP"));
+                    CExpression* p = HostFormula("KEEP");
+                    EXPECT_EQ(p->GetFlags(), 0x10000039u);
+                    EXPECT_EQ(p->GetDisabledPeriods(), 0x6);
+                    EXPECT_EQ(p->GetDefaultPeriod(), 128);
+                    // Moved off the main chart, the rest stays.
+                    ::SendMessageA(::GetDlgItem(m_hEditor, kOwnChart), BM_CLICK, 0, 0);
+                    SetScript("X: C*3;");
+                    Command(kCompile);
+                });
+    script.Step("the placement changed alone",
+                [&]() { return HostSource("KEEP") == "X: C*3;"; },
+                [&]() { EXPECT_EQ(HostFormula("KEEP")->GetFlags(), 0x10000031u); });
+    Run(script, pFormula);
+}
+
+TEST_F(FormulaEditor, OtherTypesHaveNoPlacement)
+{
+    CExpression* pFormula = AddHostFormula("COND", "C>O;", 2);
+    StepScript script("type 2");
+    script.Step("the editor shows the condition", EditorShown(), [&]() {
+        EXPECT_EQ(Caption(), "条件选股-COND");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(m_hEditor, kMainChart)));
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(m_hEditor, kOwnChart)));
+    });
+    Run(script, pFormula);
+}
+
+TEST_F(FormulaEditor, SavingWritesTheOpenedTextAndRestoreBringsItBack)
+{
+    CExpression* pFormula = AddHostFormula("TWO", "L1: C;\r\nL2: O;");
+    std::string restored;
+    StepScript script("default text");
+    script.Step("the editor shows the formula", EditorShown(), [&]() {
+        SetScript("L1: C+1;");
+        Command(kSave);
+    });
+    script.Step("the entry is written", [&]() { return !ReadFileBytes(CfgPath()).empty(); }, [&]() {
+        EXPECT_NE(ReadFileBytes(CfgPath()).find("[公式管理]\r\n1TWO=L1: C;?????L2: O;?????\r\n"), std::string::npos)
+            << ReadFileBytes(CfgPath());
+        Command(kRestore);
+    });
+    script.Step("the earlier text is back", Always(), [&]() {
+        char text[256] = {};
+        ::GetDlgItemTextA(m_hEditor, kScript, text, sizeof(text));
+        restored = text;
+    });
+    Run(script, pFormula);
+    EXPECT_EQ(restored.substr(0, 6), "L1: C;");
+    EXPECT_NE(restored.find("L2: O;"), std::string::npos);
+    EXPECT_EQ(HostSource("TWO"), "L1: C+1;");
+}
+
+TEST_F(FormulaEditor, AProtectedFormulaWritesNoEntryAndLosesAnOldOne)
+{
+    ::WritePrivateProfileStringA("公式管理", "1SAFE", "OLD?????", CfgPath().c_str());
+    CExpression* pFormula = AddHostFormula("SAFE", "X: C;");
+    StepScript script("protected");
+    script.Step("the editor shows the formula", EditorShown(), [&]() {
+        Command(kProtect);
+        SetScript("X: C+5;");
+        Command(kSave);
+    });
+    script.Step("the formula is saved protected",
+                [&]() { return HostSource("SAFE") == "X: C+5;"; },
+                [&]() { EXPECT_TRUE(HostFormula("SAFE")->GetFlags() & 0x20000000u); });
+    Run(script, pFormula);
+    EXPECT_EQ(ReadFileBytes(CfgPath()).find("SAFE"), std::string::npos) << ReadFileBytes(CfgPath());
+}
+
+TEST_F(FormulaEditor, EscapedKeysAndNoEntryForANewFormula)
+{
+    CExpression* pFormula = AddHostFormula("A=B%", "X: C;");
+    StepScript script("escaped");
+    script.Step("the editor shows the formula", EditorShown(), [&]() {
+        SetScript("X: O;");
+        Command(kSave);
+    });
+    script.Step("the entry is written", [&]() { return !ReadFileBytes(CfgPath()).empty(); }, StepScript::Nothing());
+    Run(script, pFormula);
+    EXPECT_NE(ReadFileBytes(CfgPath()).find("1A%3DB%25=X: C;?????"), std::string::npos) << ReadFileBytes(CfgPath());
+
+    // A formula that was new when the editor opened has no key: no entry.
+    ::DeleteFileA(CfgPath().c_str());
+    StepScript second("new");
+    second.Step("a new formula", EditorShown(), [&]() {
+        SetField(kName, "FRESH");
+        SetScript("X: C;");
+        Command(kSave);
+    });
+    second.Step("it is saved", [&]() { return HostFormula("FRESH") != nullptr; }, [&]() {
+        SetScript("X: H;");
+        Command(kSave);
+    });
+    second.Step("and saved again", [&]() { return HostSource("FRESH") == "X: H;"; },
+                StepScript::Nothing());
+    Run(second);
+    EXPECT_EQ(ReadFileBytes(CfgPath()).find("FRESH"), std::string::npos);
+}
+
+}  // namespace
