@@ -279,6 +279,16 @@ HTREEITEM CFormulaTreeCore::AddGroup(LPCSTR groupName)
     return h;
 }
 
+HTREEITEM CFormulaTreeCore::AddSpecialRoot(LPCSTR text, BYTE code, int image)
+{
+    if (!m_pStore)
+        return nullptr;
+    const HTREEITEM h = InsertSorted(nullptr, text, image, image, 0);
+    if (h)
+        m_pStore->SetData(h, reinterpret_cast<DWORD_PTR>(NewNode(kNodeSpecialRoot, nullptr, code)));
+    return h;
+}
+
 int CFormulaTreeCore::AddFormulaNearSelection(LPCSTR name, CValue* pValue)
 {
     if (!m_pStore || !SharedMap())

@@ -87,6 +87,9 @@ public:
     // Takes the record's value: merged into a map, or deleted.
     HTREEITEM InsertRecord(HTREEITEM hParent, FormulaTreeRecord& record, DWORD flags);
     HTREEITEM AddGroup(LPCSTR groupName);
+    // A special root ("组合条件" 17, "当前<基本面/行情>选股" 18) inserted sorted
+    // at the top level, with a node record of kind 0x10 holding the code.
+    HTREEITEM AddSpecialRoot(LPCSTR text, BYTE code, int image);
     int AddFormulaNearSelection(LPCSTR name, CValue* pValue);
     HTREEITEM UpdateFormulaItem(LPCSTR name, int type, HTREEITEM hItem, CExprNameMap* pMap);
     int MoveFormulaToGroup(HTREEITEM hItem, HTREEITEM hGroup, LPCSTR groupName);

@@ -130,6 +130,9 @@ int CFormulaTree::OnCreate(LPCREATESTRUCTA lpCreateStruct)
 {
     if (CTreeCtrl::OnCreate(lpCreateStruct) == -1)
         return -1;
+    // A parent of a wide class (a tab control) gets wide notifications by
+    // default; the handlers here read the narrow ones.
+    SendMessage(TVM_SETUNICODEFORMAT, FALSE, 0);
     if (GetStyle() & TVS_CHECKBOXES)
         m_mode = kTreeModeCheck;
     SetBkColor(g_GlobalDrawData.m_groups[kTreeColourGroup].m_clrBack);

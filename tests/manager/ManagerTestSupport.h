@@ -16,6 +16,7 @@
 #include "manager/FormulaManagerCore.h"
 #include "manager/FormulaTreeCore.h"
 #include "shell/HostHandshake.h"
+#include "tests/manager/FormulaValueSupport.h"
 #include "tests/shell_base/ModuleFolderFixture.h"
 
 struct SentNotice {
@@ -99,16 +100,7 @@ protected:
     static CExpValue* MakeValue(LPCSTR name, BYTE type, LPCSTR description = "", DWORD flags = 16,
                                 LPCSTR password = "")
     {
-        auto* pValue = new CExpValue;
-        auto* pFormula = new CExpression(nullptr, nullptr, nullptr);
-        pFormula->SetName(name);
-        pFormula->SetType(type);
-        pFormula->SetDescription(description);
-        pFormula->SetFlags(flags);
-        pFormula->SetPassword(password);
-        pFormula->SetSourceText("X: CLOSE;");
-        pValue->SetData(pFormula);
-        return pValue;
+        return MakeTestFormulaValue(name, type, description, flags, password);
     }
     // The same, stored in the shared expression map under its key.
     static CExpValue* AddFormula(LPCSTR name, BYTE type, LPCSTR description = "", DWORD flags = 16,

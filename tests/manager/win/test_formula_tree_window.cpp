@@ -13,26 +13,19 @@
 #include "manager/win/FormulaTree.h"
 #include "shell/HostHandshake.h"
 #include "shell/base/DataPath.h"
-#include "tests/controls/ControlsTestSupport.h"
-#include "tests/core/TempFile.h"
+#include "tests/manager/win/TreeWindowTestSupport.h"
 
 namespace {
 
-class FormulaTreeWindowTest : public ctltest::HostWindowTest {
+class FormulaTreeWindowTest : public TreeWindowTest {
 protected:
     void SetUp() override
     {
-        HostWindowTest::SetUp();
-        m_dir = std::make_unique<TempFile>("module");
-        std::filesystem::create_directory(m_dir->path());
-        SetModuleFilePath((m_dir->path() + "\\formula.dll").c_str());
-        DetachHost();
-        SetBuiltinRegistration([](CExprNameMap*) {});
-        AttachHost(nullptr);
+        TreeWindowTest::SetUp();
         ASSERT_TRUE(m_owner.CreateChild(host.Handle(), RECT{0, 0, 400, 300}));
         m_owner.Watch(WM_TREE_ITEM_CHOSEN);
-        m_pMA = Add("MA", "均线", 16 | kFormulaCommon);
-        Add("KDJ", "", 16);
+        m_pMA = Add("MA", 1, "均线", 16 | kFormulaCommon);
+        Add("KDJ", 1, "", 16);
         m_tree = std::make_unique<CFormulaTree>(kRootIndicator);
         ASSERT_TRUE(m_tree->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES |
                                        TVS_LINESATROOT | TVS_EDITLABELS | TVS_SHOWSELALWAYS,
@@ -45,24 +38,7 @@ protected:
         m_tree->DestroyWindow();
         m_tree.reset();
         m_owner.DestroyWindow();
-        DetachHost();
-        SetBuiltinRegistration(nullptr);
-        SetModuleFilePath(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir->path(), ec);
-        HostWindowTest::TearDown();
-    }
-    static CExpValue* Add(LPCSTR name, LPCSTR description, DWORD flags)
-    {
-        auto* pValue = new CExpValue;
-        auto* pFormula = new CExpression(nullptr, nullptr, nullptr);
-        pFormula->SetName(name);
-        pFormula->SetType(1);
-        pFormula->SetDescription(description);
-        pFormula->SetFlags(flags);
-        pValue->SetData(pFormula);
-        GetHostExprMap()->SetAt(pFormula->GetKey(), pValue);
-        return pValue;
+        TreeWindowTest::TearDown();
     }
     std::string Texts(HTREEITEM h) const
     {
@@ -74,7 +50,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TempFile> m_dir;
     ctltest::CRecordingWnd m_owner;
     std::unique_ptr<CFormulaTree> m_tree;
     CExpValue* m_pMA = nullptr;
