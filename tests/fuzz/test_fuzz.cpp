@@ -10,35 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/FuzzRandom.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tools/formula-calc/CalcEngine.h"
 
 namespace {
 
-// A small generator of its own (xorshift), so that the sequence is the same
-// with every standard library.
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed ? seed : 1) {}
-    uint32_t Next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return static_cast<uint32_t>(m_state >> 16);
-    }
-    // 0 to n - 1.
-    size_t Below(size_t n) { return n ? Next() % n : 0; }
-    bool OneIn(size_t n) { return Below(n) == 0; }
-    template <class T, size_t N>
-    const T& Pick(const T (&items)[N])
-    {
-        return items[Below(N)];
-    }
-
-private:
-    uint64_t m_state;
-};
+using fuzz::Random;
 
 // Narrow literals are code page 936 (the build's execution character set),
 // so the full-width forms below are the bytes the compiler sees. Each kind of
