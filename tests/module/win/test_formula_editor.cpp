@@ -4,7 +4,9 @@
 // visible; each test drives it with a step script from inside that loop.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <richedit.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -324,6 +326,61 @@ TEST_F(FormulaEditor, EscapedKeysAndNoEntryForANewFormula)
                 StepScript::Nothing());
     Run(second);
     EXPECT_EQ(ReadFileBytes(CfgPath()).find("FRESH"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormulaEditor, F7CompilesFromAnyFieldAndTheMenuMarksFollowTheFlags)
+{
+    CExpression* pFormula = AddHostFormula("KEYS", "X: C;");
+    bool bCheckedBefore = true;
+    bool bCheckedAfter = false;
+    StepScript script("keys");
+    script.Step("the editor shows the formula", EditorShown(), [&]() {
+        HMENU hProperties = ::GetSubMenu(::GetMenu(m_hEditor), 2);
+        ::SendMessageA(m_hEditor, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hProperties), 2);
+        bCheckedBefore = ::GetMenuState(hProperties, 10070, MF_BYCOMMAND) & MF_CHECKED;
+        ::SendMessageA(m_hEditor, WM_COMMAND, 10070, 0);
+        ::SendMessageA(m_hEditor, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hProperties), 2);
+        bCheckedAfter = ::GetMenuState(hProperties, 10070, MF_BYCOMMAND) & MF_CHECKED;
+        SetScript("X: C+7;");
+        ::PostMessageA(::GetDlgItem(m_hEditor, kDescription), WM_KEYDOWN, VK_F7, 0);
+    });
+    script.Step("F7 compiled it", [&]() { return HostSource("KEYS") == "X: C+7;"; },
+                [&]() { EXPECT_TRUE(HostFormula("KEYS")->GetFlags() & 0x10000000u); });
+    Run(script, pFormula);
+    EXPECT_FALSE(bCheckedBefore);
+    EXPECT_TRUE(bCheckedAfter);
+}
+
+TEST_F(FormulaEditor, TheInsertRequestReplacesTheSelectionAndPlacesTheCaret)
+{
+    std::string text;
+    CHARRANGE caret = {-1, -1};
+    StepScript script("insert");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        HWND hView = ::GetDlgItem(m_hEditor, kScript);
+        SetScript("A:=1;B:=2;");
+        ::SendMessageA(hView, EM_SETSEL, 3, 4);  // the "1"
+        CString inserted("MA(C,5)");
+        // The packed record of the editor's insert requests: the caret
+        // offset, then the text.
+        unsigned char request[6] = {};
+        request[0] = 3;
+        const CString* pText = &inserted;
+        std::memcpy(request + 2, &pText, 4);
+        ::SendMessageA(hView, 0x467, 0, reinterpret_cast<LPARAM>(request));
+        char buffer[64] = {};
+        ::GetWindowTextA(hView, buffer, sizeof(buffer));
+        text = buffer;
+        ::SendMessageA(hView, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    });
+    Run(script);
+    EXPECT_EQ(text, "A:=MA(C,5);B:=2;");
+    EXPECT_EQ(caret.cpMin, 6);
+    EXPECT_EQ(caret.cpMax, 6);
 }
 
 }  // namespace
