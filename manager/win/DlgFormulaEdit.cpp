@@ -8,8 +8,11 @@
 #include "formula/Values.h"
 #include "framework/win/App.h"
 #include "framework/win/Gdi.h"
+#include "framework/win/ImageList.h"
 #include "framework/win/MessageBox.h"
+#include "manager/FormulaTreeItem.h"
 #include "manager/win/DlgFormulaMan.h"
+#include "manager/win/FormulaTree.h"
 #include "manager/win/ScriptEditView.h"
 #include "shell/HostHandshake.h"
 #include "shell/base/DataPath.h"
@@ -658,6 +661,9 @@ BOOL CDlgFormulaEdit::OnCommand(WPARAM wParam, LPARAM lParam)
         m_flagCopy ^= kFormulaProtectedText;
         return TRUE;
     case ID_FE_INSERT_FUNCTION:
+    case IDC_FE_INSERT_FUNCTION:
+        OnInsertFunction();
+        return TRUE;
     case ID_FE_INSERT_FORMULA:
         return TRUE;
     case IDC_FE_PASSWORD_CHECK:
@@ -691,11 +697,82 @@ BOOL CDlgFormulaEdit::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam, 
     return CKivBaseDialog::OnUserMessage(message, wParam, lParam, pResult);
 }
 
+// ---- inserting functions --------------------------------------------------------------------
+
+CFormulaTree* CDlgFormulaEdit::GetInsertTree()
+{
+    if (m_pInsertTree)
+        return m_pInsertTree;
+    AfxInitCommonControls();
+    auto* pTree = new CFormulaTree("");
+    pTree->m_mode = kTreeModeFunctions;
+    const DWORD dwStyle =
+        WS_POPUP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+    if (!pTree->CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEWA, nullptr, dwStyle, 0, 0, 300, 200, m_hWnd, nullptr)) {
+        delete pTree;
+        return nullptr;
+    }
+    if (HIMAGELIST hImages = CDlgFormulaMan::TreeImages())
+        pTree->SendMessage(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(hImages));
+    m_pInsertTree = pTree;
+    return pTree;
+}
+
+void CDlgFormulaEdit::FillFunctionCategory(LPCSTR lpszName, int nIndex, CFormulaTree* pTree)
+{
+    CExprNameMap* pFuncs = m_pView ? m_pView->GetFuncMap() : nullptr;
+    if (!pFuncs || !pTree)
+        return;
+    for (INT_PTR i = 0; i < pFuncs->GetOrderCount(); ++i) {
+        auto* pValue = static_cast<CValue*>(pFuncs->GetOrderAt(i));
+        if (!pValue || !(pValue->GetFlags() & kValueFunction))
+            continue;
+        auto* pFunc = static_cast<CFunExpresion*>(pValue);
+        // The hidden functions carry the id 0xFFFF, a negative one.
+        if (static_cast<int16_t>(pFunc->GetId()) < 0)
+            continue;
+        if (nIndex == 0 || pFunc->GetCategory() == nIndex)
+            pTree->InsertFunction(lpszName, nullptr, pFunc);
+    }
+}
+
+void CDlgFormulaEdit::ShowInsertTree(const RECT& rcScreen, int nCmd, int nWhat)
+{
+    CFormulaTree* pTree = GetInsertTree();
+    if (!pTree || pTree->IsWindowVisible())
+        return;
+    const int nWidth = rcScreen.right - rcScreen.left;
+    pTree->MoveWindow(rcScreen.left + nWidth / 2, rcScreen.top, nWidth - nWidth / 2, rcScreen.bottom - rcScreen.top);
+    if (nWhat == 3) {
+        if (pTree->m_mode != kTreeModeFunctions || pTree->GetCount() == 0) {
+            pTree->ClearTree();
+            pTree->m_mode = kTreeModeFunctions;
+            for (int i = 0; i <= 10; ++i)
+                FillFunctionCategory(kFunctionCategories[i], i, pTree);
+        }
+    } else {
+        // Formula bodies are not inserted by this editor.
+        return;
+    }
+    pTree->SetFocus();
+    pTree->ShowWindow(nCmd);
+}
+
+void CDlgFormulaEdit::OnInsertFunction()
+{
+    if (!m_pView || !m_pView->GetSafeHwnd())
+        return;
+    RECT rc;
+    m_pView->GetWindowRect(&rc);
+    ShowInsertTree(rc, SW_SHOW, 3);
+}
+
 LRESULT CDlgFormulaEdit::OnInsertChoice(int nKind, LPARAM lParam)
 {
     if (nKind != 4 || !lParam || !m_pView)
         return 0;
-    CString text = *reinterpret_cast<const CString*>(lParam);
+    // A copy of the bytes: the text may belong to another binary.
+    CString text(static_cast<LPCSTR>(*reinterpret_cast<const CString*>(lParam)));
     const int nDash = text.Find('-');
     if (nDash >= 0)
         text = text.Left(nDash);

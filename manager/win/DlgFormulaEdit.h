@@ -18,6 +18,7 @@
 
 class CDlgFormulaMan;
 class CExpression;
+class CFormulaTree;
 class CScriptEditViewFormula;
 
 // The prompts of the name-and-password dialog as the editor uses them:
@@ -97,7 +98,7 @@ public:
     CDlgFormulaMan* m_pManager;
     CString m_confirmedPassword;
     uint16_t m_editMode;
-    CWnd* m_pInsertTree;
+    CFormulaTree* m_pInsertTree;
     int m_nType;
     CString m_openedName;
     int m_savedFlag;
@@ -131,6 +132,13 @@ public:
     void RecalcLayout();
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void ReleaseData() override;
+
+    // The popup tree of functions (made once, mode 4), shown over the right
+    // half of a screen rectangle; nWhat 3 lists the functions by category.
+    CFormulaTree* GetInsertTree();
+    void ShowInsertTree(const RECT& rcScreen, int nCmd, int nWhat);
+    void FillFunctionCategory(LPCSTR lpszName, int nIndex, CFormulaTree* pTree);
+    void OnInsertFunction();
 
     void OnCompile();
     void OnSave();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <richedit.h>
+#include <commctrl.h>
 
 #include <cstring>
 #include <fstream>
@@ -381,6 +382,68 @@ TEST_F(FormulaEditor, TheInsertRequestReplacesTheSelectionAndPlacesTheCaret)
     EXPECT_EQ(text, "A:=MA(C,5);B:=2;");
     EXPECT_EQ(caret.cpMin, 6);
     EXPECT_EQ(caret.cpMax, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's popup tree of functions, when it shows.
+HWND FindInsertTree(HWND hEditor)
+{
+    HWND h = nullptr;
+    while ((h = ::FindWindowExA(nullptr, h, "SysTreeView32", nullptr)) != nullptr)
+        if (::GetWindow(h, GW_OWNER) == hEditor && ::IsWindowVisible(h))
+            return h;
+    return nullptr;
+}
+
+std::string TreeItemText(HWND hTree, HTREEITEM hItem)
+{
+    char buffer[256] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = hItem;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof(buffer);
+    ::SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+TEST_F(FormulaEditor, AFunctionPickedInTheInsertTreeGoesIntoTheScriptWithItsPrototype)
+{
+    HWND hTree = nullptr;
+    int roots = 0;
+    std::string picked, script;
+    StepScript steps("insert function");
+    steps.Step("the editor is up", EditorShown(), [&]() { Command(10024); });
+    steps.Step("the function tree shows", [&]() { return (hTree = FindInsertTree(m_hEditor)) != nullptr; }, [&]() {
+        // One root per category, "所有" among them holding every function.
+        HTREEITEM hRoot = nullptr;
+        for (auto h = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); h;
+             h = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)))) {
+            ++roots;
+            if (TreeItemText(hTree, h) == "所有")
+                hRoot = h;
+        }
+        ASSERT_TRUE(hRoot);
+        const auto hFirst = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                                       reinterpret_cast<LPARAM>(hRoot)));
+        picked = TreeItemText(hTree, hFirst);
+        ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hFirst));
+        ::PostMessageA(hTree, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    steps.Step("the function is in the script", [&]() { return ::GetWindowTextLengthA(::GetDlgItem(m_hEditor, kScript)) > 0; },
+               [&]() {
+                   char buffer[256] = {};
+                   ::GetDlgItemTextA(m_hEditor, kScript, buffer, sizeof(buffer));
+                   script = buffer;
+               });
+    Run(steps);
+    EXPECT_EQ(roots, 11);
+    ASSERT_FALSE(picked.empty());
+    const std::string name = picked.substr(0, picked.find('-'));
+    EXPECT_EQ(script.compare(0, name.size(), name), 0) << script << " / " << picked;
 }
 
 }  // namespace
