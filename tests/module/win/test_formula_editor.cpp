@@ -183,7 +183,15 @@ TEST_F(FormulaEditor, NewFormulaCompilesIntoTheMapAndASecondCompileReplacesIt)
                     EXPECT_EQ(pObject, pFirstValue);
                     EXPECT_EQ(std::string(HostFormula("MYF")->GetSource()), "X: C+2;\r\nY: X*2;");
                     EXPECT_EQ(HostFormula("MYF")->GetFlags(), 0x30u);
+                    // Enter makes a new line in the script; the editor stays.
+                    HWND hView = ::GetDlgItem(m_hEditor, kScript);
+                    ::SetFocus(hView);
+                    ::SendMessageA(hView, EM_SETSEL, 0, 0);
+                    ::PostMessageA(hView, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+                    ::PostMessageA(hView, WM_CHAR, '\r', 0x001C0001);
                 });
+    script.Step("Enter made a new line", [&]() { return ::SendMessageA(::GetDlgItem(m_hEditor, kScript), EM_GETLINECOUNT, 0, 0) == 3; },
+                [&]() { EXPECT_TRUE(::IsWindowVisible(m_hEditor)); });
     Run(script);
     // The host heard of both compiles.
     EXPECT_GE(host.Log().Find("Compile Update Data", 0).size(), 2u);
