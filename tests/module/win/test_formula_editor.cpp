@@ -455,3 +455,30 @@ TEST_F(FormulaEditor, AFunctionPickedInTheInsertTreeGoesIntoTheScriptWithItsProt
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormulaEditor, ANewFormulaOfTheHostIsAnnouncedAndCloseFromInsideTheEditorEndsIt)
+{
+    StepScript script("announce and close");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        SetField(kName, "ANN");
+        SetScript("X: C;");
+        Command(kSave);
+    });
+    script.Step("the formula is saved", [&]() { return HostFormula("ANN") != nullptr; }, [&]() {
+        // The host closes the module while the editor's loop runs.
+        X().pfnCloseCompile(0);
+    });
+    script.Step("the editor is gone", [&]() { return !::IsWindow(m_hEditor); }, StepScript::Nothing());
+    script.Start();
+    OpenExpressRequest request(0xF00);
+    X().pfnOpenExpress(0, &request);
+    harness::PumpUntil([&]() { return script.Finished() || script.Failed(); }, 30000);
+    script.Stop();
+    EXPECT_FALSE(script.Failed()) << script.Failure();
+    // Request 0xF00 asks for every saved formula to be handed over.
+    EXPECT_EQ(host.Log().Find("Compile Drag Data", 0x1003).size(), 1u);
+}
+
+}  // namespace
