@@ -9,7 +9,7 @@ file(GLOB manager_dlg_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/manager/win/
 add_library(manager_dlg STATIC ${manager_dlg_sources})
 target_include_directories(manager_dlg PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(manager_dlg PRIVATE ${FM_COMPILE_OPTIONS})
-target_link_libraries(manager_dlg PUBLIC module_core manager_core shell_win builtins comctl32)
+target_link_libraries(manager_dlg PUBLIC module_core manager_core manager_win shell_win builtins comctl32)
 
 add_library(formula_module SHARED ${CMAKE_SOURCE_DIR}/module/win/ModuleEntry.cpp
             ${CMAKE_SOURCE_DIR}/module/win/FormulaModule.rc
@@ -26,7 +26,7 @@ if(module_win_test_sources)
   add_executable(test_module_win ${module_win_test_sources})
   target_include_directories(test_module_win PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(test_module_win PRIVATE ${FM_COMPILE_OPTIONS})
-  target_link_libraries(test_module_win PRIVATE gtest_main sample_host shell test_harness)
+  target_link_libraries(test_module_win PRIVATE gtest_main sample_host shell test_harness manager_core)
   add_dependencies(test_module_win formula_module)
   target_compile_definitions(test_module_win PRIVATE FM_MODULE_DLL="$<TARGET_FILE:formula_module>")
   add_test(NAME win32.test_module_win COMMAND test_module_win --gtest_brief=1)

@@ -82,9 +82,13 @@ void ActivateManagerOrHost(CWnd* pCaller)
         ::SetActiveWindow(HostWindow());
 }
 
-CWnd* CreateFormulaPage(CWnd* pParent, int nTab)
+CFormulaTree* CreateFormulaPage(CDlgFormulaMan* pManager, CWnd* pParent, int nTab)
 {
-    auto* pTree = new CTreeCtrl;
+    if (nTab < 0 || nTab >= kFormulaTabCount)
+        return nullptr;
+    const FormulaTabInfo& tab = kFormulaTabs[nTab];
+    auto* pTree = new CFormulaTree(tab.caption);
+    pTree->m_mode = kTreeModeManager;
     const DWORD dwStyle = WS_CHILD | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                           TVS_EDITLABELS | TVS_SHOWSELALWAYS;
     RECT rc = {0, 0, 0, 0};
@@ -93,11 +97,9 @@ CWnd* CreateFormulaPage(CWnd* pParent, int nTab)
         return nullptr;
     }
     pTree->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
-    if (HIMAGELIST hImages = CDlgFormulaMan::TreeImages())
-        ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(hImages));
-    if (CImageList* pState = CDlgFormulaMan::StateImages())
-        ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_STATE,
-                       reinterpret_cast<LPARAM>(pState->GetSafeHandle()));
+    if (pManager)
+        pManager->AttachTreeImages(pTree);
+    pTree->Reload(tab.caption, tab.type);
     return pTree;
 }
 
@@ -110,6 +112,20 @@ HIMAGELIST CDlgFormulaMan::TreeImages()
     if (void* pHost = GetHostImageList())
         return static_cast<CImageList*>(pHost)->GetSafeHandle();
     return g_pOwnTreeImages ? g_pOwnTreeImages->GetSafeHandle() : nullptr;
+}
+
+void CDlgFormulaMan::AttachTreeImages(CFormulaTree* pTree)
+{
+    if (!pTree)
+        return;
+    if (pTree->GetSafeHwnd()) {
+        if (HIMAGELIST hImages = TreeImages())
+            ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(hImages));
+        if (CImageList* pState = StateImages())
+            ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_STATE,
+                           reinterpret_cast<LPARAM>(pState->GetSafeHandle()));
+    }
+    pTree->m_owner = this;
 }
 
 // ---- guarded calls --------------------------------------------------------------------------
@@ -132,6 +148,7 @@ CDlgFormulaMan::CDlgFormulaMan(CWnd* pParent, CDlgFormulaMan** ppOwnerSlot)
       m_bDeletePending(false)
 {
     m_ppOwnerSlot = reinterpret_cast<CKivBaseDialog**>(ppOwnerSlot);
+    SetFormulaManager(this);
 }
 
 CDlgFormulaMan::~CDlgFormulaMan()
@@ -139,7 +156,7 @@ CDlgFormulaMan::~CDlgFormulaMan()
     try {
         ReleaseData();
         for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
-            auto* pPage = static_cast<CWnd*>(m_pages.GetAt(i));
+            CFormulaTree* pPage = GetPage(static_cast<int>(i));
             if (pPage && pPage->GetSafeHwnd())
                 pPage->DestroyWindow();
             delete pPage;
@@ -150,6 +167,8 @@ CDlgFormulaMan::~CDlgFormulaMan()
     }
     if (g_pFormulaMan == this)
         g_pFormulaMan = nullptr;
+    if (GetFormulaManager() == this)
+        SetFormulaManager(nullptr);
 }
 
 CExprNameMap* CDlgFormulaMan::AttachHost(HWND hWnd)
@@ -181,7 +200,7 @@ bool CDlgFormulaMan::CreatePages()
 {
     for (int i = 0; i < kFormulaTabCount; ++i) {
         m_tab.InsertItem(i, kFormulaTabs[i].caption, i);
-        CWnd* pPage = CreateFormulaPage(&m_tab, i);
+        CFormulaTree* pPage = CreateFormulaPage(this, &m_tab, i);
         if (!pPage)
             return false;
         m_pages.Add(pPage);
@@ -230,13 +249,44 @@ BOOL CDlgFormulaMan::OnInitDialog()
     return TRUE;
 }
 
-CWnd* CDlgFormulaMan::GetPage(int nTab) const
+CFormulaTree* CDlgFormulaMan::GetPage(int nTab) const
 {
     if (nTab < 0)
         nTab = GetCurrentTab();
     if (nTab < 0 || nTab >= m_pages.GetSize())
         return nullptr;
-    return static_cast<CWnd*>(m_pages.GetAt(nTab));
+    return static_cast<CFormulaTree*>(m_pages.GetAt(nTab));
+}
+
+CFormulaTreeCore* CDlgFormulaMan::GetPageAt(int nIndex) const
+{
+    return nIndex < 0 ? nullptr : GetPage(nIndex);
+}
+
+CFormulaTree* CDlgFormulaMan::GetPageByType(BYTE type) const
+{
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CFormulaTree* pPage = GetPage(i);
+        if (pPage && pPage->GetTreeType() == type)
+            return pPage;
+    }
+    return nullptr;
+}
+
+CFormulaTree* CDlgFormulaMan::GetPageByFormula(const CExpression* pFormula) const
+{
+    return pFormula ? GetPageByType(pFormula->GetType()) : nullptr;
+}
+
+CFormulaTree* CDlgFormulaMan::GetPageByName(LPCSTR name) const
+{
+    return static_cast<CFormulaTree*>(CFormulaManagerBase::GetPageByName(name));
+}
+
+void CDlgFormulaMan::ForEachPage(CFormulaTreeCore* pTarget, DWORD mask) const
+{
+    if (pTarget)
+        CopyFromEveryPage(*this, *pTarget, mask);
 }
 
 int CDlgFormulaMan::GetCurrentTab() const
@@ -247,7 +297,7 @@ int CDlgFormulaMan::GetCurrentTab() const
 void CDlgFormulaMan::ShowPage(CWnd* pPage, BOOL bShow)
 {
     for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
-        auto* p = static_cast<CWnd*>(m_pages.GetAt(i));
+        CFormulaTree* p = GetPage(static_cast<int>(i));
         if (!p || !p->GetSafeHwnd())
             continue;
         if (p == pPage) {
@@ -344,11 +394,16 @@ int CDlgFormulaMan::SwitchTab(UINT nKey)
 
 void CDlgFormulaMan::OnTabSelChange()
 {
-    CWnd* pPage = GetPage();
+    CFormulaTree* pPage = GetPage();
     if (!GetPage(0) || !pPage)
         return;
     RecalcLayout();
     ShowPage(pPage, TRUE);
+    const int nTab = GetCurrentTab();
+    if (pPage->GetCount() == 0 && nTab >= 0 && nTab < kFormulaTabCount) {
+        pPage->Reload(kFormulaTabs[nTab].caption, kFormulaTabs[nTab].type);
+        pPage->ExpandAll();
+    }
 }
 
 void CDlgFormulaMan::EnableFormulaButtons(BOOL bEnable)
@@ -374,12 +429,12 @@ void CDlgFormulaMan::UpdateButtons(BOOL bEnable, const OpenExpressRequest* pRequ
         SelectTab(0);
         m_tab.EnableWindow(bEnable);
         for (INT_PTR i = 0; i < m_pages.GetSize(); ++i)
-            if (auto* p = static_cast<CWnd*>(m_pages.GetAt(i)))
+            if (CFormulaTree* p = GetPage(static_cast<int>(i)))
                 p->EnableWindow(i == 0 ? TRUE : bEnable);
     } else {
         m_tab.EnableWindow(bEnable);
         for (INT_PTR i = 0; i < m_pages.GetSize(); ++i)
-            if (auto* p = static_cast<CWnd*>(m_pages.GetAt(i)))
+            if (CFormulaTree* p = GetPage(static_cast<int>(i)))
                 p->EnableWindow(bEnable);
     }
     for (int id : {IDC_FM_IMPORT, IDC_FM_EXPORT, IDC_FM_TEMP_IMPORT})
@@ -391,8 +446,10 @@ void CDlgFormulaMan::UpdateButtons(BOOL bEnable, const OpenExpressRequest* pRequ
 
 int CDlgFormulaMan::NotifyPagesClose()
 {
-    // The pages store their group files once they are formula trees.
-    return static_cast<int>(m_pages.GetSize());
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (CFormulaTree* pPage = GetPage(i))
+            pPage->SaveGroupFile();
+    return GetPageCount();
 }
 
 CExpression* CDlgFormulaMan::ShowExpression(LPCSTR lpszName)
@@ -401,7 +458,8 @@ CExpression* CDlgFormulaMan::ShowExpression(LPCSTR lpszName)
     if (!pFormula)
         return nullptr;
     const int nTab = TabOfFormulaType(pFormula->GetType() & 0x0F);
-    if (CWnd* pPage = GetPage(nTab)) {
+    if (CFormulaTree* pPage = GetPage(nTab)) {
+        pPage->SelectExpressionItem(pFormula);
         m_tab.SetCurSel(nTab);
         RecalcLayout();
         ShowPage(pPage, TRUE);
@@ -430,7 +488,7 @@ INT_PTR CDlgFormulaMan::CreateEmbeddedTree(OpenExpressRequest* pRequest)
     return 0;
 }
 
-void CDlgFormulaMan::RefreshEmbeddedTrees(UINT) {}
+void CDlgFormulaMan::RefreshEmbeddedTrees(DWORD) {}
 
 void CDlgFormulaMan::CreateKeyboardWizard() {}
 
@@ -478,13 +536,21 @@ LRESULT CDlgFormulaMan::OnDragData(WPARAM nKind, LPARAM lParam)
         if (!pFormula)
             return 0;
         const int nTab = TabOfFormulaType(pFormula->GetType());
-        if (nTab < 0 || !GetPage(nTab))
+        CFormulaTree* pPage = nTab < 0 ? nullptr : GetPage(nTab);
+        if (!pPage)
             return 0;
-        SelectTab(nTab);
-        return 0;  // the page holds no formula node yet
+        m_tab.SetCurSel(nTab);
+        RecalcLayout();
+        ShowPage(pPage, TRUE);
+        CFormulaTreeItem* pNode = pPage->FindNodeByExpression(pFormula, 2);
+        return pNode && pNode->m_item && pPage->GetSelectedItem() == pNode->m_item ? 1 : 0;
     }
-    if (nKind == CDD_REFRESH_FORMULA)
+    if (nKind == CDD_REFRESH_FORMULA) {
+        if (CFormulaTree* pPage = GetPageByFormula(pFormula))
+            if (CFormulaTreeItem* pNode = pPage->FindNodeByExpression(pFormula, 0); pNode && pNode->m_item)
+                pPage->SetItemState(pNode->m_item, (pFormula->GetFlags() & 1) ? TVIS_BOLD : 0, 0x18);
         return 1;
+    }
     return 0;
 }
 
@@ -658,10 +724,16 @@ BOOL CDlgFormulaMan::PreTranslateMessage(MSG* pMsg)
         if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_LEFT || pMsg->wParam == VK_RIGHT) &&
             ::GetKeyState(VK_CONTROL) < 0 && SwitchTab(static_cast<UINT>(pMsg->wParam)))
             return TRUE;
-        if (CWnd* pPage = GetPage()) {
+        if (CFormulaTree* pPage = GetPage()) {
             if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
                 HWND hFocus = ::GetFocus();
-                if (hFocus && hFocus == pPage->GetSafeHwnd()) {
+                CKivEdit* pLabelEdit = pPage->GetLabelEdit();
+                if (hFocus && pLabelEdit && hFocus == pLabelEdit->GetSafeHwnd() &&
+                    ::IsChild(pPage->GetSafeHwnd(), hFocus)) {
+                    // The label editor: hiding it ends the edit as the tree
+                    // ends it when the editor loses the focus.
+                    pLabelEdit->ShowWindow(SW_HIDE);
+                } else if (hFocus && hFocus == pPage->GetSafeHwnd()) {
                     pPage->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
                     return TRUE;
                 }

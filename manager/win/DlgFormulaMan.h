@@ -12,6 +12,8 @@
 #include "framework/core/Maps.h"
 #include "formula/ExprNameMap.h"
 #include "framework/win/ImageList.h"
+#include "manager/FormulaManagerCore.h"
+#include "manager/win/FormulaTree.h"
 #include "shell/base/HostLink.h"
 #include "shell/win/KivBaseDialog.h"
 #include "shell/win/KivTabCtrl.h"
@@ -49,14 +51,7 @@ extern const FormulaTabInfo kFormulaTabs[kFormulaTabCount];
 // The tab of a formula type (1 -> 0, 4 -> 1, 2 -> 2, 8 -> 3), -1 for others.
 int TabOfFormulaType(int nType) noexcept;
 
-// A tree made inside a host window by request 0x400.
-struct EmbeddedTreeInfo {
-    int32_t modeBits;
-    int32_t requestFlags;
-    int32_t requestCode;
-};
-
-class CDlgFormulaMan : public CKivBaseDialog {
+class CDlgFormulaMan : public CKivBaseDialog, public CFormulaManagerBase {
     DECLARE_DYNAMIC(CDlgFormulaMan)
 public:
     // ppOwnerSlot: the module global that holds the manager.
@@ -64,12 +59,25 @@ public:
     ~CDlgFormulaMan() override;
 
     CKivTabCtrl m_tab;
-    CPtrArray m_pages;  // CWnd* per tab, in tab order
+    CPtrArray m_pages;  // CFormulaTree* per tab, in tab order
     WORD m_flags;
-    CMapPtrToPtr m_embeddedTrees;
+    CMapPtrToPtr m_embeddedTrees;  // CFormulaTree* -> EmbeddedTreeInfo*
 
     // The page of a tab (-1: the current one) or null.
-    CWnd* GetPage(int nTab = -1) const;
+    CFormulaTree* GetPage(int nTab = -1) const;
+    // The first page whose tree type is the byte; the page of a formula's
+    // type; the first page of that name (case-insensitive).
+    CFormulaTree* GetPageByType(BYTE type) const;
+    CFormulaTree* GetPageByFormula(const CExpression* pFormula) const;
+    CFormulaTree* GetPageByName(LPCSTR name) const;
+    int GetPageCount() const override { return static_cast<int>(m_pages.GetSize()); }
+    CFormulaTreeCore* GetPageAt(int nIndex) const override;
+    // The target tree copies every page's items (0x10000: the first page
+    // with 0x20000 so that the target is emptied first).
+    void ForEachPage(CFormulaTreeCore* pTarget, DWORD mask) const;
+    // The tree image list and the state images for a tree, the manager as
+    // its owner.
+    void AttachTreeImages(CFormulaTree* pTree);
     int GetCurrentTab() const;
     void ShowPage(CWnd* pPage, BOOL bShow);
     void RecalcLayout();
@@ -77,7 +85,7 @@ public:
     void EnableFormulaButtons(BOOL bEnable);
     int NotifyPagesClose();
     // Ctrl+Left / Ctrl+Right: previous / next tab, wrapping; 0 when Ctrl is up.
-    int SwitchTab(UINT nKey);
+    int SwitchTab(UINT nKey) override;
     void SelectTab(int nTab);
 
     CExpression* ShowExpression(LPCSTR lpszName);
@@ -86,7 +94,7 @@ public:
     int EditUsage(int nSub, OpenExpressRequest* pRequest);
     int EditParams(int nSub, OpenExpressRequest* pRequest);
     INT_PTR CreateEmbeddedTree(OpenExpressRequest* pRequest);
-    void RefreshEmbeddedTrees(UINT nMask);
+    void RefreshEmbeddedTrees(DWORD nMask) override;
     void CreateKeyboardWizard();
     int SetKeyboardList(int nSub, OpenExpressRequest* pRequest);
     INT_PTR ShowKeyboardWizard(int nShow, OpenExpressRequest* pRequest);
@@ -174,6 +182,7 @@ void SetOpenMode(int nMode) noexcept;
 // else the host window.
 void ActivateManagerOrHost(CWnd* pCaller);
 
-// The page window of a tab: a formula tree once it exists, a plain tree
-// control until then.
-CWnd* CreateFormulaPage(CWnd* pParent, int nTab);
+// The formula tree page of a tab, made as a child of pParent (the tab
+// control) and filled from its group file and the expression map; null when
+// the window cannot be made.
+CFormulaTree* CreateFormulaPage(CDlgFormulaMan* pManager, CWnd* pParent, int nTab);

@@ -26,7 +26,6 @@ namespace {
 
 using harness::StepScript;
 
-using moduletest::BesideProgram;
 using moduletest::Pump;
 
 std::string ReadFileBytes(const std::string& path)
@@ -71,11 +70,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.Create(true));
-        ASSERT_TRUE(host.LoadModule(BesideProgram("FormulaModule.dll").c_str()))
+        ASSERT_TRUE(host.LoadModule(module.DllPath().c_str()))
             << host.Module().GetError().GetString();
         int* pNull = nullptr;
         ASSERT_NE(X().pfnOpenCompile(host.GetWindow(), &pNull, 0), 0);
-        ::CreateDirectoryA(BesideProgram("Setting").c_str(), nullptr);
         ::DeleteFileA(CfgPath().c_str());
     }
     void TearDown() override
@@ -87,7 +85,7 @@ protected:
     }
 
     const ModuleExports& X() { return host.Module().Exports(); }
-    static std::string CfgPath() { return BesideProgram("Setting\\FomulaDefault.cfg"); }
+    std::string CfgPath() const { return module.SettingFolder() + "\\FomulaDefault.cfg"; }
 
     CExpression* AddHostFormula(const char* pszName, const char* pszSource, BYTE nType = 1)
     {
@@ -141,6 +139,7 @@ protected:
         script.Step("the box is gone", [this]() { return !::IsWindow(m_hBox); }, StepScript::Nothing());
     }
 
+    moduletest::PrivateModule module;
     CSampleHost host;
     HWND m_hEditor = nullptr;
     HWND m_hBox = nullptr;

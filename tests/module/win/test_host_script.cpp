@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string ModulePath()
-{
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of("\\/") + 1) + "FormulaModule.dll";
-}
-
 void PumpFor(DWORD nMs)
 {
     const DWORD t0 = ::GetTickCount();
@@ -41,7 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.Create(true));
-        ASSERT_TRUE(host.LoadModule(ModulePath().c_str())) << host.Module().GetError().GetString();
+        ASSERT_TRUE(host.LoadModule(module.DllPath().c_str())) << host.Module().GetError().GetString();
     }
     void TearDown() override
     {
@@ -54,6 +46,7 @@ protected:
         return moduletest::AddHostFormula(host, pszName, pszSource, nType);
     }
 
+    moduletest::PrivateModule module;
     CSampleHost host;
     CHostScript script{host, stdout};
 };
@@ -100,12 +93,15 @@ TEST_F(HostScript, CompileReplacesTheFormulaOrLeavesIt)
 
 TEST_F(HostScript, HostWithTheManagerScreenshot)
 {
-    AddHostFormula("MA5", "MA(CLOSE,5);");
+    // The first page holds a group of formulas from its group file.
+    ASSERT_TRUE(moduletest::WriteGroupFile(module.GroupFile("技术指标"), "技术指标", 1, "均线",
+                                        {{"MA5", "MA(CLOSE,5);"}, {"MA10", "MA(CLOSE,10);"}, {"MA20", "MA(CLOSE,20);"}}));
     const std::string path = harness::ArtifactPath("formula-manager.png");
-    std::string saved;
+    std::string saved, shown;
     // The manager runs its own loop while shown: the picture is taken from
     // a task inside it, then Esc ends the loop.
     host.Post([&] {
+        shown = script.Run("show MA10");
         saved = script.Run("screenshot " + path);
         if (HWND h = ::FindWindowExA(host.GetWindow(), nullptr, nullptr, "公式管理"))
             ::PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -113,6 +109,7 @@ TEST_F(HostScript, HostWithTheManagerScreenshot)
     EXPECT_EQ(script.Run("open 0 1"), "window");
     PumpFor(1500);
     EXPECT_EQ(saved, path);
+    EXPECT_EQ(shown.substr(0, 5), "MA10\t");
 }
 
 }  // namespace

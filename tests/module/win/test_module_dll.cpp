@@ -14,7 +14,6 @@
 
 namespace {
 
-using moduletest::BesideProgram;
 using moduletest::Pump;
 
 class ModuleDll : public ::testing::Test {
@@ -22,7 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.Create());
-        ASSERT_TRUE(host.LoadModule(BesideProgram("FormulaModule.dll").c_str()))
+        ASSERT_TRUE(host.LoadModule(module.DllPath().c_str()))
             << host.Module().GetError().GetString();
         ASSERT_TRUE(host.Module().HasAllExports()) << host.Module().MissingExports().GetString();
     }
@@ -78,6 +77,7 @@ protected:
     }
 
     bool m_bWasVisible = false;
+    moduletest::PrivateModule module;
     CSampleHost host;
 };
 
