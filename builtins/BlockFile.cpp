@@ -118,7 +118,7 @@ bool IsSafeBlockName(const char* pszName) noexcept
         if (CharLength936(p, end) == 2)
             continue;
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':')
+        if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c))
             return false;
         if (c == '.' && p + 1 < end && p[1] == '.')
             return false;

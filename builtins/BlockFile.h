@@ -15,7 +15,8 @@ constexpr int32_t kBlockFileMark = 888;
 constexpr int16_t kOldBlockFileMark = 165;
 
 // Whether a block name may become a file name: not empty, and no path
-// separator, ':', "..", leading '.' or control character (trail bytes of
+// separator, ':', "..", leading '.', control character or other character a
+// file name cannot hold (* ? " < > |; trail bytes of
 // two-byte characters are not taken for any of them). The name is taken as
 // it is: callers trim it first.
 bool IsSafeBlockName(const char* pszName) noexcept;

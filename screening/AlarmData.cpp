@@ -13,6 +13,7 @@
 #include "framework/core/File.h"
 #include "shell/base/DataPath.h"
 #include "shell/base/RunLog.h"
+#include "screening/ScreeningFile.h"
 
 const char* const kAlarmConditionFileName = "AlarmCondition.dat";
 const char* const kAlarmHitFileName = "AlarmInfo.dat";
@@ -58,74 +59,6 @@ CString CodeOf(const StockCode& key) { return CString(StockCodeText(&key)).Left(
 // A host string copied into a string of the module's own.
 CString CopyText(const CString& source) { return CString(source.GetString(), source.GetLength()); }
 
-void ReportFailure(int nLine, CException* e, LPCSTR lpszContext)
-{
-    WriteFailureReport(kLogModuleManager, kUnit, nLine, DescribeException(e, lpszContext));
-}
-
-// Writes a file through a temporary file beside it, which replaces the file
-// only once it is complete. False when anything failed: the old file stays,
-// the temporary one is removed and the run log tells why.
-bool WriteThroughTemp(const CString& path, const std::function<void(CArchive&)>& write)
-{
-    const CString temp = path + ".tmp";
-    CFile file;
-    try {
-        CFileException error;
-        if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary,
-                       &error))
-            AfxThrowFileException(error.m_cause, error.m_lOsError, temp);
-        {
-            CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
-            ar.m_strFileName = temp;
-            write(ar);
-            ar.Close();
-        }
-        file.Close();
-        CFile::Replace(temp, path);
-        return true;
-    } catch (CException* e) {
-        ReportFailure(kWriteFailureLine, e, path);
-        e->Delete();
-    } catch (const std::bad_alloc&) {
-        ReportFailure(kWriteFailureLine, nullptr, path);
-    }
-    file.Abort();
-    try {
-        if (PathExists(temp))
-            CFile::Remove(temp);
-    } catch (CException* e) {
-        e->Delete();
-    }
-    return false;
-}
-
-// Reads a file through an archive. Missing or unopenable: kMissing. A read
-// that throws stops there (what was read stays the caller's) and is reported.
-enum class ReadResult { kMissing, kDamaged, kWhole };
-
-ReadResult ReadThroughArchive(const CString& path, const std::function<void(CArchive&)>& read)
-{
-    if (!PathExists(path))
-        return ReadResult::kMissing;
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
-        return ReadResult::kMissing;
-    ReadResult result = ReadResult::kDamaged;
-    try {
-        CArchive ar(&file, CArchive::load, 4096);
-        ar.m_strFileName = path;
-        read(ar);
-        result = ReadResult::kWhole;
-    } catch (CException* e) {
-        ReportFailure(kReadFailureLine, e, path);
-        e->Delete();
-    } catch (const std::bad_alloc&) {
-        ReportFailure(kReadFailureLine, nullptr, path);
-    }
-    file.Abort();
-    return result;
-}
 
 // A count read from a file: none when negative, refused when the bytes left
 // cannot hold that many of the smallest entry.
@@ -418,48 +351,6 @@ void CAlarmHit::Serialize(CArchive& ar)
     m_nFlags = static_cast<uint16_t>(nFlags & ~ALARM_HIT_NEW);
 }
 
-// --- texts ----------------------------------------------------------------------------
-
-LPCSTR AlarmFormulaTypeName(int32_t nType) noexcept
-{
-    switch (nType) {
-    case 1:
-        return "技术指标";
-    case 2:
-        return "条件选股";
-    case 4:
-        return "交易系统";
-    case 8:
-        return "五彩Ｋ线";
-    default:
-        return nullptr;
-    }
-}
-
-CString DescribeUnionCondition(const CUnionCondition* pCondition)
-{
-    CString text;
-    if (!pCondition)
-        return text;
-    for (INT_PTR i = 0; i < pCondition->GetCount(); ++i) {
-        const CConditionGroup* pGroup = pCondition->GetAt(i);
-        if (!pGroup)
-            continue;
-        text.AppendFormat("%i.", static_cast<int>(i + 1));
-        text += pGroup->m_strName.Get();
-        text += "\r\n";
-        for (INT_PTR j = 0; j < pGroup->GetCount(); ++j) {
-            const CLineCondition* pLine = pGroup->GetAt(j);
-            if (!pLine)
-                continue;
-            text.AppendFormat("%i.%i", static_cast<int>(i + 1), static_cast<int>(j + 1));
-            text += pLine->GetDescription(AlarmFormulaTypeName(pLine->m_nType));
-            text += "\r\n";
-        }
-    }
-    return text;
-}
-
 // --- CAlarmStore ----------------------------------------------------------------------
 
 CAlarmStore::CAlarmStore() : m_nManagerFlags(ALARM_MANAGER_DEFAULT_FLAGS) {}
@@ -497,7 +388,7 @@ int CAlarmStore::LoadConditions()
             pCondition->Serialize(ar);
             AddOwned(m_conditions, pCondition);
         }
-    });
+    }, kUnit, kReadFailureLine);
     if (result == ReadResult::kMissing)
         return 0;
     DeleteTasks(-1);
@@ -511,7 +402,7 @@ int CAlarmStore::SaveConditions()
         ar << static_cast<int32_t>(m_conditions.GetSize());
         for (INT_PTR i = 0; i < m_conditions.GetSize(); ++i)
             GetCondition(i)->Serialize(ar);
-    }) ? 1 : 0;
+    }, kUnit, kWriteFailureLine) ? 1 : 0;
 }
 
 int CAlarmStore::LoadHits()
@@ -532,7 +423,7 @@ int CAlarmStore::LoadHits()
             pHit->Serialize(ar);
             AddOwned(m_hits, pHit);
         }
-    });
+    }, kUnit, kReadFailureLine);
     return result == ReadResult::kWhole && bFlagsRead ? 1 : 0;
 }
 
@@ -545,7 +436,7 @@ int CAlarmStore::SaveHits()
         ar << static_cast<int32_t>(m_hits.GetSize());
         for (INT_PTR i = 0; i < m_hits.GetSize(); ++i)
             GetHit(i)->Serialize(ar);
-    }) ? 1 : 0;
+    }, kUnit, kWriteFailureLine) ? 1 : 0;
 }
 
 int CAlarmStore::BuildTasks(int nIndex)

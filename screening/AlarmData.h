@@ -35,6 +35,7 @@
 
 #include "builtins/StockInfo.h"
 #include "formula/Condition.h"
+#include "screening/UnionCondition.h"
 #include "formula/OutputLine.h"
 #include "framework/core/Arrays.h"
 #include "framework/core/CString.h"
@@ -234,14 +235,9 @@ static_assert(offsetof(CAlarmHit, m_stock) == 4 && offsetof(CAlarmHit, m_strDesc
               "alarm hit layout shared with the host");
 #pragma GCC diagnostic pop
 
-// The text of a combined condition: per group i "i.<name>\r\n", then per
-// line condition j "i.j<description>\r\n" (the description given its
-// formula type's name). Empty for null.
-CString DescribeUnionCondition(const CUnionCondition* pCondition);
-
-// The name a line condition's description is given for a formula type:
-// "技术指标", "条件选股", "交易系统", "五彩Ｋ线" for 1, 2, 4, 8; null otherwise.
-LPCSTR AlarmFormulaTypeName(int32_t nType) noexcept;
+// The combined-condition text (DescribeUnionCondition) and the formula
+// type names live with the combined conditions (UnionCondition.h).
+inline LPCSTR AlarmFormulaTypeName(int32_t nType) noexcept { return ConditionTypeName(nType); }
 
 // The alarm manager's lists and its two files. The manager window owns one.
 class CAlarmStore {

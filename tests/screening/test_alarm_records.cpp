@@ -219,10 +219,15 @@ TEST(AlarmText, CombinedConditionByGroupsAndLines)
     g->Add(MakeLine("Z", 8, 6, "", 10, ""));
     g->Add(MakeLine("当前行情选股", 18, 6, "10048", 0, "5"));
     kinds.Add(g);
+    // Without a field dictionary the field's caption is empty.
+    CLineCondition field;
+    field.Copy(g->GetAt(3));
+    field.m_strLine.Set("");
     EXPECT_EQ(DescribeUnionCondition(&kinds),
               "1.\r\n1.1" + g->GetAt(0)->GetDescription("条件选股") + "\r\n1.2" +
                   g->GetAt(1)->GetDescription("交易系统") + "\r\n1.3" + g->GetAt(2)->GetDescription("五彩Ｋ线") +
-                  "\r\n1.4" + g->GetAt(3)->GetDescription(nullptr) + "\r\n");
+                  "\r\n1.4" + field.GetDescription(nullptr) + "\r\n");
+    EXPECT_EQ(g->GetAt(3)->m_strLine.Get(), "10048");
     EXPECT_EQ(AlarmFormulaTypeName(16), nullptr);
 }
 
