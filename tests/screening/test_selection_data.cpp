@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <filesystem>
+#include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -165,6 +170,25 @@ TEST(SelectionProfile, StatusTexts)
     EXPECT_EQ(FormatSelectionEnd(true, ""), "选股中止!");
 }
 
+// File names here are code page 936 bytes: the C library's functions take
+// them as the module's file functions do (std::filesystem may not).
+bool FileExists(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
+void MakeFolder(const std::string& path)
+{
+#ifdef _WIN32
+    ::CreateDirectoryA(path.c_str(), nullptr);
+#else
+    ::mkdir(path.c_str(), 0755);
+#endif
+}
+
 class BlockFileTest : public alarm_test::AlarmTest {
 protected:
     std::string Block(const std::string& name) const { return Folder() + "Block" + kPathSep + name + ".blk"; }
@@ -200,13 +224,13 @@ TEST_F(BlockFileTest, NamesThatWouldLeaveTheFolderAreRefused)
     const std::string trail5C = std::string("\x81\x5C") + "块";  // a two-byte character ending in 0x5C
     EXPECT_TRUE(IsSafeBlockFileName(trail5C.c_str()));
     EXPECT_EQ(WriteSelectionBlocks(hits, trail5C.c_str()), 2);
-    EXPECT_TRUE(std::filesystem::exists(Block(trail5C)));
+    EXPECT_TRUE(FileExists(Block(trail5C)));
     for (const char* bad : {"..\\x", "a/b", "c:d", "..", ".hidden", "a\\b", "x*", "q?", "<a>", "a|b", "\"q\"",
                             "tab\there", ""}) {
         EXPECT_FALSE(IsSafeBlockFileName(bad)) << bad;
-        std::filesystem::remove(Block("条件选股"));
+        std::remove(Block("条件选股").c_str());
         EXPECT_EQ(WriteSelectionBlocks(hits, bad), 1) << bad;
-        EXPECT_TRUE(std::filesystem::exists(Block("条件选股")));
+        EXPECT_TRUE(FileExists(Block("条件选股")));
     }
     EXPECT_NE(ReadAll(SettingFile("runlog.dat")).find("a/b"), std::string::npos);
 }
@@ -215,9 +239,10 @@ TEST_F(BlockFileTest, WithoutTheSelectionFileNoneIsWritten)
 {
     CPtrArray hits;
     hits.Add(&a);
-    std::filesystem::create_directories(Block("条件选股"));  // a folder in its place
+    MakeFolder(Folder() + "Block");
+    MakeFolder(Block("条件选股"));  // a folder in its place
     EXPECT_EQ(WriteSelectionBlocks(hits, "named"), 0);
-    EXPECT_FALSE(std::filesystem::exists(Block("named")));
+    EXPECT_FALSE(FileExists(Block("named")));
 }
 
 }  // namespace
