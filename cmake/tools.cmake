@@ -69,7 +69,7 @@ if(LANE STREQUAL "native")
   target_link_libraries(formula-bench PRIVATE Threads::Threads)
 endif()
 
-# --- optional: the fuzz target as a libFuzzer entry point, where clang and
+# --- optional: the fuzz targets as libFuzzer entry points, where clang and
 # its 32-bit fuzzer runtime are installed. Not built by default:
 #   cmake --build <build>/native --target formula-libfuzzer
 #   <build>/native/formula-fuzzer -max_len=512 CORPUS_DIR
@@ -87,32 +87,51 @@ if(LANE STREQUAL "native")
       set(fm_fuzzer_runtime "${fm_clang_resources}/lib/linux/libclang_rt.fuzzer-i386.a")
     endif()
   endif()
+  # fm_libfuzzer(TARGET PROGRAM INPUT...): PROGRAM built by clang from the
+  # inputs (paths below the source folder, converted to GB18030 in a folder
+  # of the target's own) with -DFM_LIBFUZZER; `cmake --build ... --target
+  # TARGET` makes it.
+  function(fm_libfuzzer target program)
+    set(dir ${CMAKE_BINARY_DIR}/libfuzzer-src/${target})
+    set(converted)
+    set(units)
+    foreach(f IN LISTS ARGN)
+      get_filename_component(d ${dir}/${f} DIRECTORY)
+      add_custom_command(OUTPUT ${dir}/${f}
+                         COMMAND ${CMAKE_COMMAND} -E make_directory ${d}
+                         COMMAND ${FM_ICONV} -f UTF-8 -t GB18030 -o ${dir}/${f} ${CMAKE_SOURCE_DIR}/${f}
+                         DEPENDS ${CMAKE_SOURCE_DIR}/${f} VERBATIM)
+      list(APPEND converted ${dir}/${f})
+      if(f MATCHES "\\.cpp$")
+        list(APPEND units ${dir}/${f})
+      endif()
+    endforeach()
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${program}
+                       COMMAND ${FM_CLANGXX} -m32 -std=c++20 -msse2 -mfpmath=sse -g -O1
+                               -fsanitize=fuzzer,address,undefined -Wno-invalid-source-encoding
+                               -Wno-ignored-attributes -DFM_LIBFUZZER -I${dir} ${units}
+                               -o ${CMAKE_BINARY_DIR}/${program}
+                       DEPENDS ${converted} VERBATIM)
+    add_custom_target(${target} DEPENDS ${CMAKE_BINARY_DIR}/${program})
+  endfunction()
+
   if(fm_fuzzer_runtime)
     file(GLOB fm_lf_inputs RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/framework/core/*.cpp ${CMAKE_SOURCE_DIR}/framework/core/*.h
          ${CMAKE_SOURCE_DIR}/formula/*.cpp ${CMAKE_SOURCE_DIR}/formula/*.h)
-    list(APPEND fm_lf_inputs tools/formula-calc/CalcEngine.cpp tools/formula-calc/CalcEngine.h
-         tests/fuzz/FuzzTarget.cpp tests/fuzz/FuzzTarget.h)
-    set(fm_lf_dir ${CMAKE_BINARY_DIR}/libfuzzer-src)
-    set(fm_lf_converted)
-    set(fm_lf_units)
-    foreach(f IN LISTS fm_lf_inputs)
-      get_filename_component(d ${fm_lf_dir}/${f} DIRECTORY)
-      add_custom_command(OUTPUT ${fm_lf_dir}/${f}
-                         COMMAND ${CMAKE_COMMAND} -E make_directory ${d}
-                         COMMAND ${FM_ICONV} -f UTF-8 -t GB18030 -o ${fm_lf_dir}/${f} ${CMAKE_SOURCE_DIR}/${f}
-                         DEPENDS ${CMAKE_SOURCE_DIR}/${f} VERBATIM)
-      list(APPEND fm_lf_converted ${fm_lf_dir}/${f})
-      if(f MATCHES "\\.cpp$")
-        list(APPEND fm_lf_units ${fm_lf_dir}/${f})
-      endif()
-    endforeach()
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/formula-fuzzer
-                       COMMAND ${FM_CLANGXX} -m32 -std=c++20 -msse2 -mfpmath=sse -g -O1
-                               -fsanitize=fuzzer,address,undefined -Wno-invalid-source-encoding
-                               -Wno-ignored-attributes -DFM_LIBFUZZER -I${fm_lf_dir} ${fm_lf_units}
-                               -o ${CMAKE_BINARY_DIR}/formula-fuzzer
-                       DEPENDS ${fm_lf_converted} VERBATIM)
-    add_custom_target(formula-libfuzzer DEPENDS ${CMAKE_BINARY_DIR}/formula-fuzzer)
+    fm_libfuzzer(formula-libfuzzer formula-fuzzer ${fm_lf_inputs}
+                 tools/formula-calc/CalcEngine.cpp tools/formula-calc/CalcEngine.h
+                 tests/fuzz/FuzzTarget.cpp tests/fuzz/FuzzTarget.h)
+    # The import's reader: the cutter and the group-file loader.
+    #   <build>/native/formula-file-fuzzer -max_len=4096 CORPUS_DIR
+    file(GLOB fm_lf_file_inputs RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/framework/core/*.cpp ${CMAKE_SOURCE_DIR}/framework/core/*.h
+         ${CMAKE_SOURCE_DIR}/shell/base/*.cpp ${CMAKE_SOURCE_DIR}/shell/base/*.h
+         ${CMAKE_SOURCE_DIR}/formula/*.cpp ${CMAKE_SOURCE_DIR}/formula/*.h
+         ${CMAKE_SOURCE_DIR}/builtins/*.cpp ${CMAKE_SOURCE_DIR}/builtins/*.h
+         ${CMAKE_SOURCE_DIR}/shell/*.cpp ${CMAKE_SOURCE_DIR}/shell/*.h
+         ${CMAKE_SOURCE_DIR}/manager/*.cpp ${CMAKE_SOURCE_DIR}/manager/*.h)
+    fm_libfuzzer(formula-file-libfuzzer formula-file-fuzzer ${fm_lf_file_inputs}
+                 tests/manager/FormulaFileFuzz.cpp tests/manager/FormulaFileFuzz.h)
   endif()
 endif()

@@ -9,7 +9,9 @@
 #include "formula/Values.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/File.h"
+#include "manager/FormulaManagerCore.h"
 #include "manager/FormulaTreeCore.h"
+#include "shell/HostHandshake.h"
 #include "manager/FormulaTreeItem.h"
 
 namespace {
@@ -367,4 +369,76 @@ int LoadFormulaFilePreview(CFormulaTreeCore& tree, LPCSTR lpszPath, WORD flags, 
     default:
         return kPreviewUnknown;
     }
+}
+
+CMemImportPreview::CMemImportPreview() : CFormulaTreeCore("", &m_items)
+{
+    m_mode = kTreeModeCheck;
+    m_ownMap = new CExprNameMap;
+}
+
+CMemImportPreview::~CMemImportPreview()
+{
+    FreeNodes();
+    m_ownMap = CExprNameMap::RemoveAll(m_ownMap, TRUE);
+}
+
+int CMemImportPreview::CountFormulas(bool bChecked) const
+{
+    int n = 0;
+    for (const CFormulaTreeItem* p : GetNodes())
+        n += p->m_kind == kNodeFormula && p->GetExpression() && (!bChecked || GetCheckState(p->m_item) == kCheckOn);
+    return n;
+}
+
+namespace {
+
+// The manager as the import hands formulas to it: an overwrite of a
+// protected host formula first asks for its password.
+class CPasswordCheckedManager : public CFormulaManagerBase {
+public:
+    CPasswordCheckedManager(CFormulaManagerBase& manager, PFN_FORMULA_PASSWORD_PROMPT pfnPrompt)
+        : m_manager(manager), m_pfnPrompt(pfnPrompt)
+    {
+    }
+    int GetPageCount() const override { return m_manager.GetPageCount(); }
+    CFormulaTreeCore* GetPageAt(int nIndex) const override { return m_manager.GetPageAt(nIndex); }
+    void AddNodeFormula(const FormulaTreeRecord* pRecord, DWORD flags) override
+    {
+        if ((flags & kAddNodeOverwrite) && pRecord && pRecord->m_pValue) {
+            if (const CExpression* pFormula = pRecord->m_pValue->GetFormula()) {
+                CExprNameMap* pMap = GetHostExprMap();
+                CObject* pFound = nullptr;
+                CExpression* pHost = pMap && pMap->Lookup(pFormula->GetKey(), pFound) && pFound
+                                         ? static_cast<CValue*>(pFound)->GetFormula()
+                                         : nullptr;
+                if (pHost && !pHost->GetPassword().IsEmpty() && !Ask(pHost))
+                    flags &= ~static_cast<DWORD>(kAddNodeOverwrite);
+            }
+        }
+        m_manager.AddNodeFormula(pRecord, flags);
+    }
+
+private:
+    bool Ask(CExpression* pHost) const
+    {
+        if (!m_pfnPrompt)
+            return false;
+        try {
+            return m_pfnPrompt("请输入公式密码", pHost);
+        } catch (...) {
+            return false;
+        }
+    }
+    CFormulaManagerBase& m_manager;
+    PFN_FORMULA_PASSWORD_PROMPT m_pfnPrompt;
+};
+
+}  // namespace
+
+void CommitImport(CFormulaTreeCore& preview, CFormulaManagerBase& manager, WORD flags,
+                  PFN_FORMULA_PASSWORD_PROMPT pfnPrompt)
+{
+    CPasswordCheckedManager checked(manager, pfnPrompt);
+    preview.TransferToManager(&checked, flags);
 }

@@ -32,10 +32,12 @@
 #include "formula/Expression.h"
 #include "framework/core/CString.h"
 #include "framework/core/Types.h"
+#include "manager/FormulaItemStore.h"
+#include "manager/FormulaTreeCore.h"
 
 class CExprNameMap;
 class CExpValue;
-class CFormulaTreeCore;
+class CFormulaManagerBase;
 
 // The version word at byte 4 that makes a file an archive.
 constexpr int32_t kArchiveVersionWord = 100001001;
@@ -135,3 +137,25 @@ int LoadFormulaFilePreview(CFormulaTreeCore& tree, LPCSTR lpszPath, WORD flags, 
 // call: the formulas are copies).
 int LoadForeignPreview(CFormulaTreeCore& tree, const BYTE* pData, size_t nLength, WORD flags,
                        int* pFormulas = nullptr);
+
+// The host callback code before an import.
+constexpr int kImportNotifyCode = 100;
+
+// An import preview in memory: a check-box tree over its own item store
+// with its own formula map (the tools and the tests).
+class CMemImportPreview : public CFormulaTreeCore {
+public:
+    CMemImportPreview();
+    // Frees the node records, then the map with its formulas.
+    ~CMemImportPreview() override;
+    // Formula items; checked ones only with bChecked.
+    int CountFormulas(bool bChecked = false) const;
+    CMemItemStore m_items;
+};
+
+// Hands the preview's checked formulas (every formula with bit 0x10 of the
+// flag word) to the manager. With the overwrite bit, a host formula of the
+// same key that has a password is replaced only when pfnPrompt was given
+// it; otherwise that formula takes a free name beside it.
+void CommitImport(CFormulaTreeCore& preview, CFormulaManagerBase& manager, WORD flags,
+                  PFN_FORMULA_PASSWORD_PROMPT pfnPrompt);

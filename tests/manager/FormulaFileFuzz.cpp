@@ -9,26 +9,6 @@
 
 namespace fuzz {
 
-PreviewTree::PreviewTree() : CFormulaTreeCore("", &m_items)
-{
-    m_mode = kTreeModeCheck;
-    m_ownMap = new CExprNameMap;
-}
-
-PreviewTree::~PreviewTree()
-{
-    FreeNodes();
-    CExprNameMap::RemoveAll(m_ownMap, TRUE);
-}
-
-int PreviewTree::Formulas(bool bChecked) const
-{
-    int n = 0;
-    for (const CFormulaTreeItem* p : GetNodes())
-        n += p->m_kind == kNodeFormula && p->GetExpression() && (!bChecked || GetCheckState(p->m_item) == kCheckOn);
-    return n;
-}
-
 namespace {
 
 
@@ -100,10 +80,10 @@ std::string CheckFormulaFileBytes(const std::string& bytes, const std::string& s
     }
     int imported = 0;
     {
-        PreviewTree tree;
+        CMemImportPreview tree;
         for (const LegacyFormulaRecord& r : records)
             imported += ImportLegacyRecord(tree.m_ownMap, 0, r, &tree) ? 1 : 0;
-        if (tree.Formulas() > imported)
+        if (tree.CountFormulas() > imported)
             return "more formulas in the preview than records imported";
     }
 
@@ -111,10 +91,10 @@ std::string CheckFormulaFileBytes(const std::string& bytes, const std::string& s
     const std::string stored = scratch + "fuzz-stored.exp";
     if (!WriteFile(path, bytes))
         return "the scratch file cannot be written";
-    PreviewTree tree;
+    CMemImportPreview tree;
     int formulas = -1;
     const int result = LoadFormulaFilePreview(tree, path.c_str(), 0, &formulas);
-    if (formulas != tree.Formulas())
+    if (formulas != tree.CountFormulas())
         return "the formula count differs from the preview";
     if (result == kPreviewForeign && formulas > imported)
         return "the file's preview differs from the buffer's";
@@ -122,13 +102,13 @@ std::string CheckFormulaFileBytes(const std::string& bytes, const std::string& s
         tree.SetCheckRecursive(nullptr, kCheckOn);
         if (!tree.LoadSaveGroupFile(FALSE, stored.c_str(), 0))
             return "a loaded preview does not store";
-        PreviewTree again;
+        CMemImportPreview again;
         int reloaded = -1;
         if (LoadFormulaFilePreview(again, stored.c_str(), 0, &reloaded) != kPreviewArchive)
             return "a stored preview does not load as an archive";
         // Protected formulas stay unchecked without their password; two
         // items of one value (a key twice in the file) may become one.
-        if (reloaded > tree.Formulas(true))
+        if (reloaded > tree.CountFormulas(true))
             return "a stored preview loads with more formulas than were checked";
     }
     std::remove(path.c_str());
@@ -139,6 +119,8 @@ std::string CheckFormulaFileBytes(const std::string& bytes, const std::string& s
 }  // namespace fuzz
 
 #ifdef FM_LIBFUZZER
+#include <unistd.h>
+
 #include "shell/HostHandshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -149,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)s_init;
+    // Files of this process only, so that parallel fuzzing jobs do not meet.
+    static const std::string s_scratch = "/tmp/fm-file-fuzz-" + std::to_string(getpid()) + "-";
     const std::string fault =
-        fuzz::CheckFormulaFileBytes(std::string(reinterpret_cast<const char*>(data), size), "/tmp/");
+        fuzz::CheckFormulaFileBytes(std::string(reinterpret_cast<const char*>(data), size), s_scratch);
     if (!fault.empty()) {
         std::fprintf(stderr, "%s\n", fault.c_str());
         __builtin_trap();

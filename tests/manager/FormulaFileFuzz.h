@@ -6,19 +6,7 @@
 
 #include <string>
 
-#include "manager/FormulaTreeCore.h"
-
 namespace fuzz {
-
-// A check-box tree in memory with its own map, as the import dialog makes it.
-class PreviewTree : public CFormulaTreeCore {
-public:
-    PreviewTree();
-    ~PreviewTree() override;
-    // Formula items; checked ones only with bChecked.
-    int Formulas(bool bChecked = false) const;
-    CMemItemStore m_items;
-};
 
 // Empty when everything held, else what broke:
 // - every cut record, its parameter entries and its blocks with their
@@ -27,7 +15,8 @@ public:
 //   the file gives the same number for a foreign file;
 // - a preview that loaded stores again, and what it stored loads as an
 //   archive with at most its checked formulas.
-// scratch: a folder (ending in its separator) for the files.
+// scratch: the start of the scratch files' paths (a folder ending in its
+// separator, or a folder and a name prefix).
 // The shared maps must be installed (the group-file loader needs them).
 std::string CheckFormulaFileBytes(const std::string& bytes, const std::string& scratch);
 

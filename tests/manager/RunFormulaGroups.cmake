@@ -68,6 +68,24 @@ run_case("a file cut short in its header" "list;${WORK}/short.exp" 1 "" "REGEX:n
 run_case("no page" "build;${fresh}" 2 "" "REGEX:needs --page")
 run_case("no command" "" 2 "" "REGEX:^usage:")
 
+# convert: the foreign files of tests/manager/data (make_foreign_files.py).
+set(data ${CMAKE_CURRENT_LIST_DIR}/data)
+set(converted ${WORK}/converted.exp)
+run_case("a foreign file converted" "convert;${data}/two.fnc;${converted}" 0 "" "")
+run_case("its formulas below their types' roots, the trading system left out"
+         "list;${converted}" 0
+         "6\t100001001\t\n1\t1\t技术指标\t27\t27\t0\n2\t1\t趋势\t27\t27\t0\n4\t1\t均线\t28\t28\t1\t均线\t1\t0x8\tN,M\n1\t2\t条件选股\t27\t27\t0\n2\t2\t其它\t27\t27\t0\n4\t2\t突破\t28\t28\t1\t突破\t2\t0x0\t\n" "")
+run_case("a record that does not fit is left out"
+         "convert;${data}/bad.fnc;${WORK}/bad.exp" 0 "" "REGEX:1 record\\(s\\) do not fit")
+run_case("an archive is refused" "convert;${converted};${WORK}/refused.exp" 1 "" "REGEX:already a formula group file")
+file(WRITE ${WORK}/junk.fnc "not a formula file at all")
+run_case("an unrecognised file" "convert;${WORK}/junk.fnc;${WORK}/junk.exp" 1 "" "不可识别的文件格式\n")
+run_case("a missing file" "convert;${WORK}/none.fnc;${WORK}/none.exp" 1 "" "REGEX:cannot be opened")
+if(EXISTS ${WORK}/junk.exp OR EXISTS ${WORK}/refused.exp)
+  message(STATUS "FAILED: a refused conversion wrote its output")
+  math(EXPR failures "${failures} + 1")
+endif()
+
 file(GLOB leftovers ${WORK}/*.tmp)
 if(leftovers)
   message(STATUS "FAILED: temporary files left: ${leftovers}")

@@ -36,7 +36,7 @@ std::vector<std::string> Seeds(const std::string& folder)
     std::vector<std::string> seeds = {File({plain}).str(), File({full, plain, retry, system}).str(),
                                       File({retry, full}).str()};
     // An archive: a preview of those, exported.
-    fuzz::PreviewTree tree;
+    CMemImportPreview tree;
     const File file({full, plain, retry});
     LoadForeignPreview(tree, file.data(), file.size(), 0);
     tree.SetCheckRecursive(nullptr, kCheckOn);

@@ -322,4 +322,49 @@ TEST_F(FormulaImportTest, FilesOfEitherFormLoadAsThePreviewLoadsThemAndReadOnlyF
     std::filesystem::permissions(legacy, std::filesystem::perms::owner_all);
 }
 
+TEST_F(FormulaImportTest, CommittingOverwritesAProtectedHostFormulaOnlyAfterItsPassword)
+{
+    CExpValue* pKept = AddFormula("SECRET", 1, "旧", 16, "pw");
+    AddFormula("OPEN", 1, "旧");
+    TestManager manager;
+    SetFormulaManager(&manager);
+    static int s_nAsked;
+    static bool s_bAnswer;
+    s_nAsked = 0;
+    const File file({Formula("SECRET"), Formula("OPEN")});
+    for (bool bAnswer : {false, true}) {
+        s_bAnswer = bAnswer;
+        Preview p;
+        ASSERT_EQ(LoadForeignPreview(p.tree, file.data(), file.size(), 0), kPreviewForeign);
+        p.tree.SetCheckRecursive(nullptr, kCheckOn);
+        CommitImport(p.tree, manager, kImportOverwrite, [](LPCSTR prompt, CExpression* pFormula) {
+            ++s_nAsked;
+            EXPECT_STREQ(prompt, "请输入公式密码");
+            EXPECT_STREQ(pFormula->GetName(), "SECRET");
+            return s_bAnswer;
+        });
+    }
+    EXPECT_EQ(s_nAsked, 2);
+    // Refused: the import beside it; given: replaced in the same value.
+    ASSERT_NE(Lookup("1SECRET(1)"), nullptr);
+    EXPECT_STREQ(Lookup("1SECRET(1)")->GetFormula()->GetDescription(), "描述SECRET");
+    EXPECT_EQ(Lookup("1SECRET"), pKept);
+    EXPECT_STREQ(pKept->GetFormula()->GetDescription(), "描述SECRET");
+    EXPECT_STREQ(pKept->GetFormula()->GetPassword(), "");
+    EXPECT_STREQ(Lookup("1OPEN")->GetFormula()->GetDescription(), "描述OPEN");
+    EXPECT_EQ(Lookup("1OPEN(1)"), nullptr);
+
+    // Every formula with bit 0x10, checked or not; none without.
+    Preview p;
+    const File more({Formula("ALL1"), Formula("ALL2")});
+    LoadForeignPreview(p.tree, more.data(), more.size(), 0);
+    p.tree.SetCheckRecursive(nullptr, kCheckOff);
+    CommitImport(p.tree, manager, 0, nullptr);
+    EXPECT_EQ(Lookup("1ALL1"), nullptr);
+    CommitImport(p.tree, manager, kImportEverything, nullptr);
+    EXPECT_NE(Lookup("1ALL1"), nullptr);
+    EXPECT_NE(Lookup("1ALL2"), nullptr);
+    EXPECT_NE(manager.Page(0).Dump().find("ALL2  描述ALL2"), std::string::npos);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/File.h"
+#include "manager/FormulaImport.h"
 #include "manager/FormulaTreeCore.h"
 #include "shell/HostHandshake.h"
 #include "tools/formula-calc/CalcText.h"
@@ -19,7 +20,8 @@ using formula_calc::Cp936ToUtf8;
 
 const char kUsage[] =
     "usage: formula-groups list FILE\n"
-    "       formula-groups build OUT --page NAME [--from FILE] [--group NAME]...\n";
+    "       formula-groups build OUT --page NAME [--from FILE] [--group NAME]...\n"
+    "       formula-groups convert FILE OUT\n";
 
 std::string Utf8(const CString& text) { return Cp936ToUtf8(std::string(text.GetString(), static_cast<size_t>(text.GetLength()))); }
 
@@ -161,6 +163,56 @@ int Build(const std::vector<std::string>& args, std::string& out, std::string& e
     return status;
 }
 
+// convert FILE OUT: a foreign file read as the import reads it, every
+// formula of the preview checked and OUT written as the export writes it.
+int Convert(const std::vector<std::string>& args, std::string& out, std::string& err)
+{
+    if (args.size() != 3) {
+        err += kUsage;
+        return 2;
+    }
+    CString source, target;
+    if (!ToCp936(args[1], source, err) || !ToCp936(args[2], target, err))
+        return 2;
+    std::vector<BYTE> bytes;
+    if (!ReadFormulaFileBytes(source, bytes)) {
+        err += "formula-groups: " + args[1] + ": cannot be opened\n";
+        return 1;
+    }
+    const int kind = ClassifyFormulaFile(bytes.data(), bytes.size());
+    if (kind == kFormulaFileArchive) {
+        err += "formula-groups: " + args[1] + ": already a formula group file, nothing to convert\n";
+        return 1;
+    }
+    if (kind != kFormulaFileForeign) {
+        err += Utf8("不可识别的文件格式") + "\n";
+        return 1;
+    }
+
+    DetachHost();
+    SetBuiltinRegistration([](CExprNameMap*) {});
+    AttachHost(nullptr);
+    int status = 0;
+    {
+        CMemImportPreview preview;
+        LegacyRecordList records;
+        int rejected = 0;
+        CutForeignFile(bytes.data(), bytes.size(), records, &rejected);
+        for (const LegacyFormulaRecord& record : records)
+            ImportLegacyRecord(preview.m_ownMap, 0, record, &preview);
+        if (rejected)
+            err += "formula-groups: " + args[1] + ": " + Number(rejected) + " record(s) do not fit and were left out\n";
+        preview.SetCheckRecursive(nullptr, kCheckOn);
+        if (!preview.LoadSaveGroupFile(FALSE, target, 0)) {
+            err += "formula-groups: " + args[2] + ": could not be written (left as it was)\n";
+            status = 1;
+        }
+    }
+    DetachHost();
+    SetBuiltinRegistration(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int RunFormulaGroups(const std::vector<std::string>& args, std::string& out, std::string& err)
@@ -170,6 +222,8 @@ int RunFormulaGroups(const std::vector<std::string>& args, std::string& out, std
             return List(args[1], out, err);
         if (!args.empty() && args[0] == "build")
             return Build(args, out, err);
+        if (!args.empty() && args[0] == "convert")
+            return Convert(args, out, err);
         err += kUsage;
         return 2;
     } catch (CException* e) {
