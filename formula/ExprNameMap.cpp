@@ -1,5 +1,7 @@
 #include "formula/ExprNameMap.h"
 
+#include "formula/Expression.h"
+
 namespace {
 
 DWORD NoFlags(const CObject*)
@@ -15,7 +17,24 @@ CString NoKey(const CObject*)
 PFN_VALUE_FLAGS g_pfnValueFlags = &NoFlags;
 PFN_VALUE_KEY g_pfnValueKey = &NoKey;
 
+DWORD g_dwExprMapChanges = 0;
+
+// The map operations count only the changes of the shared expression map.
+void NoteChangeOf(const CExprNameMap* pMap) noexcept
+{
+    if (pMap && pMap == GetSharedExprMap())
+        ++g_dwExprMapChanges;
+}
+
 }  // namespace
+
+DWORD GetExprMapChangeCount() noexcept { return g_dwExprMapChanges; }
+void NoteExprMapChange() noexcept { ++g_dwExprMapChanges; }
+
+bool MapHoldsValue(const CExprNameMap* pMap, const void* pValue)
+{
+    return pMap && pValue && !pMap->FindName(static_cast<const CObject*>(pValue)).IsEmpty();
+}
 
 void SetNameMapValueHooks(PFN_VALUE_FLAGS pfnFlags, PFN_VALUE_KEY pfnKey,
                           PFN_VALUE_FLAGS* pOldFlags, PFN_VALUE_KEY* pOldKey) noexcept
@@ -39,6 +58,7 @@ CExprNameMapBase::~CExprNameMapBase()
 
 void CExprNameMap::SetAt(LPCSTR name, CObject* pValue)
 {
+    NoteChangeOf(this);
     CObject* pOld = nullptr;
     if (CMapStringToOb::Lookup(name, pOld) && pOld) {
         RemoveFromOrder(pOld);
@@ -60,6 +80,7 @@ CObject* CExprNameMap::AddIfAbsent(LPCSTR name, CObject* pValue)
     CObject* pExisting = nullptr;
     if (CMapStringToOb::Lookup(key, pExisting))
         return nullptr;
+    NoteChangeOf(this);
     CMapStringToOb::SetAt(key, pValue);
     return pValue;
 }
@@ -67,6 +88,19 @@ CObject* CExprNameMap::AddIfAbsent(LPCSTR name, CObject* pValue)
 BOOL CExprNameMap::LookupFormula(LPCSTR name, int type, CObject*& rValue) const
 {
     return CMapStringToOb::Lookup(MakeFormulaKey(type, name), rValue);
+}
+
+CObject*& CExprNameMap::operator[](LPCSTR name)
+{
+    // The caller may store through the slot.
+    NoteChangeOf(this);
+    return CMapStringToOb::operator[](name);
+}
+
+BOOL CExprNameMap::RemoveKey(LPCSTR name)
+{
+    NoteChangeOf(this);
+    return CMapStringToOb::RemoveKey(name);
 }
 
 BOOL CExprNameMap::RemoveFormula(LPCSTR name, int type)
@@ -79,6 +113,7 @@ BOOL CExprNameMap::RemoveAndDelete(LPCSTR name)
     CObject* pValue = nullptr;
     if (!CMapStringToOb::Lookup(name, pValue))
         return FALSE;
+    NoteChangeOf(this);
     CMapStringToOb::RemoveKey(name);
     if (pValue) {
         RemoveFromOrder(pValue);
@@ -90,6 +125,23 @@ BOOL CExprNameMap::RemoveAndDelete(LPCSTR name)
 BOOL CExprNameMap::RemoveAndDeleteFormula(LPCSTR name, int type)
 {
     return RemoveAndDelete(MakeFormulaKey(type, name));
+}
+
+int CExprNameMap::RemoveValue(const CObject* pValue)
+{
+    CStringArray keys;
+    POSITION pos = GetStartPosition();
+    while (pos) {
+        CString key;
+        CObject* pStored = nullptr;
+        GetNextAssoc(pos, key, pStored);
+        if (pStored == pValue)
+            keys.Add(key);
+    }
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+        RemoveKey(keys[i]);
+    RemoveFromOrder(pValue);
+    return static_cast<int>(keys.GetSize());
 }
 
 void CExprNameMap::RemoveFromOrder(const CObject* pValue)
@@ -106,6 +158,7 @@ CExprNameMap* CExprNameMap::RemoveAll(CExprNameMap* pMap, BOOL bDeleteMap)
 {
     if (!pMap)
         return nullptr;
+    NoteChangeOf(pMap);
     // The values are collected (each object once, in case one was stored
     // under two names) and deleted only after the map is empty, so that no
     // destructor finds a stale entry here.

@@ -48,7 +48,7 @@ public:
     void SetAt(LPCSTR name, CObject* pValue);
     BOOL Lookup(LPCSTR name, CObject*& rValue) const { return CMapStringToOb::Lookup(name, rValue); }
     // The value slot of name, made empty when absent; not in the order.
-    CObject*& operator[](LPCSTR name) { return CMapStringToOb::operator[](name); }
+    CObject*& operator[](LPCSTR name);
     // Stores under the value's own key when both a non-empty name and a
     // value are given, else under name; not in the order. Null (and nothing
     // stored) when the key is present already.
@@ -59,10 +59,13 @@ public:
     // passes to the caller; a caller that deletes it must first take it out
     // of the order (RemoveFromOrder), or use RemoveAndDeleteFormula.
     BOOL RemoveFormula(LPCSTR name, int type);
-    BOOL RemoveKey(LPCSTR name) { return CMapStringToOb::RemoveKey(name); }
+    BOOL RemoveKey(LPCSTR name);
     // Removes the entry, takes its value out of the order and deletes it.
     BOOL RemoveAndDelete(LPCSTR name);
     BOOL RemoveAndDeleteFormula(LPCSTR name, int type);
+    // Removes every entry that holds the object, and the object from the
+    // order; the object passes to the caller. The number of entries removed.
+    int RemoveValue(const CObject* pValue);
     // Removes every occurrence of the pointer from the order.
     void RemoveFromOrder(const CObject* pValue);
 
@@ -92,5 +95,18 @@ char FormulaKeyChar(int type) noexcept;
 // The formula key: the key character followed by the name, or the bare name
 // when the type has none.
 CString MakeFormulaKey(int type, LPCSTR name);
+// Every change the module makes to the shared expression map advances one
+// counter: the map's own operations below do it themselves when they run on
+// that map (storing, adding, removing, emptying), and the value classes do it
+// when a value is reset in place. A holder of copies of the map's entries
+// (the editor's insert popup) keeps the count it filled itself at and knows
+// its entries may be gone when the count moved. A change made some other way
+// calls NoteExprMapChange.
+DWORD GetExprMapChangeCount() noexcept;
+void NoteExprMapChange() noexcept;
+// Whether the map holds the very object as a value (compared by pointer, so
+// a value that may have been deleted is never touched). False for a null map.
+bool MapHoldsValue(const CExprNameMap* pMap, const void* pValue);
+
 // Image index of a formula type in the formula tree.
 int FormulaTypeToImage(int type) noexcept;

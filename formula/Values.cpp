@@ -224,6 +224,8 @@ void CExpValue::ClearData()
 
 void CExpValue::Reset()
 {
+    // Whoever showed the held formula must look it up again.
+    NoteExprMapChange();
     const bool bCondition = IsConditionValue();
     DeleteHeld();
     m_cache.Clear();

@@ -50,6 +50,7 @@ public:
     virtual void Select(HTREEITEM hItem) = 0;
     virtual void SelectDropTarget(HTREEITEM hItem) = 0;
     virtual void Expand(HTREEITEM hItem) = 0;
+    virtual void Collapse(HTREEITEM hItem) = 0;
     virtual bool IsExpanded(HTREEITEM hItem) const = 0;
     virtual void EnsureVisible(HTREEITEM hItem) = 0;
     // Scrolls so that the item is the first one shown.
@@ -91,6 +92,7 @@ public:
     void SelectDropTarget(HTREEITEM hItem) override { m_hDropTarget = hItem; }
     HTREEITEM GetDropTarget() const { return m_hDropTarget; }
     void Expand(HTREEITEM hItem) override;
+    void Collapse(HTREEITEM hItem) override;
     bool IsExpanded(HTREEITEM hItem) const override;
     void EnsureVisible(HTREEITEM hItem) override {}
     void ScrollToTop(HTREEITEM hItem) override { m_hTop = hItem; }

@@ -170,3 +170,45 @@ void FillEmbeddedTree(CFormulaManagerBase& manager, CFormulaTreeCore& tree, cons
     if (static_cast<DWORD>(info.m_modeBits) & kCopyPruneEmpty)
         tree.PruneEmptyItems(nullptr);
 }
+
+bool UnlockFormulaForDelete(CValue* pValue)
+{
+    CExpression* pFormula = pValue ? pValue->GetFormula() : nullptr;
+    return !pFormula || AskFormulaPassword(pFormula);
+}
+
+bool IsValueShownElsewhere(const CValue* pValue, const CFormulaTreeCore* pTree, HTREEITEM hItem)
+{
+    if (!pValue)
+        return false;
+    if (pTree && pTree->IsValueShownOutside(pValue, hItem))
+        return true;
+    if (const CFormulaManagerBase* pManager = GetFormulaManager()) {
+        for (int i = 0; i < pManager->GetPageCount(); ++i) {
+            const CFormulaTreeCore* pPage = pManager->GetPageAt(i);
+            if (pPage && pPage != pTree && pPage->IsValueShownOutside(pValue, nullptr))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DeleteSharedFormula(CValue* pValue)
+{
+    CExprNameMap* pMap = GetHostExprMap();
+    if (!pValue || !MapHoldsValue(pMap, pValue))
+        return false;
+    // Every key that holds it goes, so that no entry is left on a deleted value.
+    pMap->RemoveValue(pValue);
+    delete pValue;
+    return true;
+}
+
+LRESULT QueryFormulaDelete(CValue* pValue, int nKind, const CFormulaTreeCore* pTree, HTREEITEM hItem)
+{
+    if (!UnlockFormulaForDelete(pValue))
+        return kDeleteRefused;
+    if (nKind == kDeleteForGood && !IsValueShownElsewhere(pValue, pTree, hItem))
+        DeleteSharedFormula(pValue);
+    return 0;
+}

@@ -9,7 +9,9 @@
 #include "framework/core/Types.h"
 #include "manager/FormulaTreeItem.h"
 
+class CExpression;
 class CFormulaTreeCore;
+class CValue;
 
 class CFormulaManagerBase {
 public:
@@ -67,3 +69,30 @@ void FillEmbeddedTree(CFormulaManagerBase& manager, CFormulaTreeCore& tree, cons
 // The manager's fill of a tree from all its pages: 0x20000 for the first
 // page and 0x10000 for the others when mask is 0x10000, else mask for each.
 void CopyFromEveryPage(const CFormulaManagerBase& manager, CFormulaTreeCore& tree, DWORD mask);
+
+// --- deleting formulas ---
+// What every tree, and the editor's script view, runs before a formula
+// leaves it: the password check and the removal from the shared expression
+// map live here only, so they happen whether or not the editor exists.
+
+// Kinds of a delete (the wParam of WM_TREE_DELETE_QUERY).
+enum : int { kDeleteIntoBin = 0, kDeleteForGood = 1 };
+// The answer that refuses a delete.
+constexpr LRESULT kDeleteRefused = 2;
+
+// Whether the value's formula may go: it has no password, or the user gave
+// it. A value without a formula may always go.
+bool UnlockFormulaForDelete(CValue* pValue);
+// Whether an item of a manager page, or of the given tree, other than hItem
+// and the items below it, shows the value (compared by pointer).
+bool IsValueShownElsewhere(const CValue* pValue, const CFormulaTreeCore* pTree, HTREEITEM hItem);
+// Takes the value out of the shared expression map (every key that holds
+// it, and the map's order) and deletes it. A value the map does not hold is
+// not the module's to delete and is left alone. True when deleted.
+bool DeleteSharedFormula(CValue* pValue);
+// The whole check for one formula, as the script view answers
+// WM_TREE_DELETE_QUERY: into the bin the password; for good the password,
+// then the formula leaves the map and is deleted (unless another item shows
+// it). kDeleteRefused or 0.
+LRESULT QueryFormulaDelete(CValue* pValue, int nKind, const CFormulaTreeCore* pTree = nullptr,
+                           HTREEITEM hItem = nullptr);

@@ -15,6 +15,7 @@
 namespace {
 
 PFN_FORMULA_PASSWORD_PROMPT g_pfnPasswordPrompt = nullptr;
+PFN_TREE_NAME_PROMPT g_pfnNamePrompt = nullptr;
 
 // The expression map the trees place formulas from: the host's (second set).
 CExprNameMap* SharedMap() { return GetHostExprMap(); }
@@ -77,10 +78,25 @@ CFormulaTreeItem* CFormulaTreeCore::GetNode(HTREEITEM hItem) const
     return (p && m_nodeSet.count(p)) ? p : nullptr;
 }
 
-CExpression* CFormulaTreeCore::GetItemFormula(HTREEITEM hItem) const
+CExpression* CFormulaTreeCore::GetItemFormula(HTREEITEM hItem) const { return NodeFormula(GetNode(hItem)); }
+
+bool CFormulaTreeCore::IsValueLive(DWORD_PTR value) const
 {
-    const CFormulaTreeItem* p = GetNode(hItem);
-    return p ? p->GetExpression() : nullptr;
+    if (m_mode != kTreeModeHost && m_mode != kTreeModeFormulas && m_mode != kTreeModeTab)
+        return true;
+    return MapHoldsValue(SharedMap(), reinterpret_cast<const void*>(value));
+}
+
+CValue* CFormulaTreeCore::NodeValue(const CFormulaTreeItem* pNode) const
+{
+    if (!pNode || pNode->m_kind == kNodeSpecialRoot || !pNode->m_value || !IsValueLive(pNode->m_value))
+        return nullptr;
+    return pNode->GetValue();
+}
+
+CExpression* CFormulaTreeCore::NodeFormula(const CFormulaTreeItem* pNode) const
+{
+    return NodeValue(pNode) ? pNode->GetExpression() : nullptr;
 }
 
 bool CFormulaTreeCore::IsFormulaItem(HTREEITEM hItem) const
@@ -434,6 +450,7 @@ void CFormulaTreeCore::CopyItemsFrom(const CFormulaTreeCore* pSource, DWORD flag
         }
         CopyChildrenFrom(pSource, hRoot, hParent, record.m_type, flags, mask2);
     }
+    m_dwFilledAt = GetExprMapChangeCount();
 }
 
 void CFormulaTreeCore::CopyChildrenFrom(const CFormulaTreeCore* pSource, HTREEITEM hSourceItem, HTREEITEM hParent,
@@ -445,7 +462,7 @@ void CFormulaTreeCore::CopyChildrenFrom(const CFormulaTreeCore* pSource, HTREEIT
         record.m_type = type;
         src.GetImages(c, record.m_image, record.m_selectedImage);
         const CFormulaTreeItem* pNode = pSource->GetNode(c);
-        CExpression* pFormula = pNode && pNode->m_kind == kNodeFormula ? pNode->GetExpression() : nullptr;
+        CExpression* pFormula = pNode && pNode->m_kind == kNodeFormula ? pSource->NodeFormula(pNode) : nullptr;
         if (pFormula) {
             record.m_level = kLevelFormula;
             record.m_text = pFormula->GetName();
@@ -692,7 +709,7 @@ HTREEITEM CFormulaTreeCore::FindFormulaByName(LPCSTR name, HTREEITEM hItem) cons
 CFormulaTreeItem* CFormulaTreeCore::FindNodeByExpression(const CExpression* pFormula, DWORD flags)
 {
     for (CFormulaTreeItem* p : m_nodes) {
-        if (p->m_kind == kNodeSpecialRoot || !p->GetExpression() || p->GetExpression() != pFormula)
+        if (!pFormula || NodeFormula(p) != pFormula)
             continue;
         if ((flags & 2) && m_pStore && p->m_item) {
             if (HTREEITEM hParent = m_pStore->GetParent(p->m_item))
@@ -708,9 +725,8 @@ CFormulaTreeItem* CFormulaTreeCore::FindNodeByExpression(const CExpression* pFor
 void CFormulaTreeCore::SelectExpressionItem(const CExpression* pFormula)
 {
     for (CFormulaTreeItem* p : m_nodes) {
-        if (p->m_kind == kNodeSpecialRoot || !p->GetExpression())
-            continue;
-        if (pFormula && p->GetExpression() != pFormula)
+        const CExpression* pHeld = NodeFormula(p);
+        if (!pHeld || (pFormula && pHeld != pFormula))
             continue;
         if (m_pStore && p->m_item) {
             if (HTREEITEM hParent = m_pStore->GetParent(p->m_item))
@@ -878,9 +894,10 @@ bool CFormulaTreeCore::HasCheckedItem(HTREEITEM hItem) const
     return false;
 }
 
-bool CFormulaTreeCore::AskPassword(HTREEITEM hItem)
+bool CFormulaTreeCore::AskPassword(HTREEITEM hItem) { return AskFormulaPassword(GetItemFormula(hItem)); }
+
+bool AskFormulaPassword(CExpression* pFormula)
 {
-    CExpression* pFormula = GetItemFormula(hItem);
     if (!pFormula || pFormula->GetPassword().IsEmpty())
         return true;
     const PFN_FORMULA_PASSWORD_PROMPT pfn = g_pfnPasswordPrompt;
@@ -888,6 +905,20 @@ bool CFormulaTreeCore::AskPassword(HTREEITEM hItem)
         return false;
     try {
         return pfn("请输入公式密码", pFormula);
+    } catch (...) {
+        return false;
+    }
+}
+
+void SetTreeNamePrompt(PFN_TREE_NAME_PROMPT pfnPrompt) noexcept { g_pfnNamePrompt = pfnPrompt; }
+
+bool AskTreeName(LPCSTR lpszCaption, LPCSTR lpszPrompt, CString& rName)
+{
+    const PFN_TREE_NAME_PROMPT pfn = g_pfnNamePrompt;
+    if (!pfn)
+        return false;
+    try {
+        return pfn(lpszCaption, lpszPrompt, rName);
     } catch (...) {
         return false;
     }
@@ -914,14 +945,14 @@ void CFormulaTreeCore::OnSelectionChanged(HTREEITEM hOld, HTREEITEM hNew)
         const HTREEITEM hParent = hNew ? m_pStore->GetParent(hNew) : nullptr;
         if (hParent && GetGroupType(m_pStore->GetText(hParent)) == kTreeTypeUnion && !pNode) {
             SendToHolder(WM_TREE_ITEM_CHOSEN, kValueCondition, static_cast<LPARAM>(m_pStore->GetData(hNew)));
-        } else if (pNode && pNode->m_kind == kNodeFormula && pNode->GetExpression()) {
-            SendToHolder(WM_TREE_ITEM_CHOSEN, kValueFormula, reinterpret_cast<LPARAM>(pNode->GetExpression()));
+        } else if (pNode && pNode->m_kind == kNodeFormula && NodeFormula(pNode)) {
+            SendToHolder(WM_TREE_ITEM_CHOSEN, kValueFormula, reinterpret_cast<LPARAM>(NodeFormula(pNode)));
         } else {
             SendToHolder(WM_TREE_ITEM_CHOSEN, 7, reinterpret_cast<LPARAM>(pNode));
         }
     } else if (HasOwner()) {
         CExpression* pFormula = (pNode && pNode->m_kind == kNodeFormula && IsInTypeRoot(hNew))
-                                    ? pNode->GetExpression()
+                                    ? NodeFormula(pNode)
                                     : nullptr;
         SendToOwner(WM_TREE_ITEM_CHOSEN, 0, reinterpret_cast<LPARAM>(pFormula));
     }
@@ -936,8 +967,8 @@ void CFormulaTreeCore::ChooseItem()
     CFormulaTreeItem* pNode = GetNode(h);
     switch (m_mode) {
     case kTreeModeManager:
-        if (pNode && pNode->m_kind == kNodeFormula && pNode->GetExpression() && IsInTypeRoot(h))
-            SendToOwner(WM_TREE_ITEM_CHOSEN, 2, reinterpret_cast<LPARAM>(pNode->GetExpression()));
+        if (pNode && pNode->m_kind == kNodeFormula && NodeFormula(pNode) && IsInTypeRoot(h))
+            SendToOwner(WM_TREE_ITEM_CHOSEN, 2, reinterpret_cast<LPARAM>(NodeFormula(pNode)));
         break;
     case kTreeModeFunctions: {
         CString text = m_pStore->GetText(h);
@@ -946,7 +977,9 @@ void CFormulaTreeCore::ChooseItem()
         break;
     }
     case kTreeModeFormulas:
-        if (pNode && pNode->m_kind == kNodeFormula)
+        // A formula the module removed since the popup was filled is never
+        // handed out.
+        if (pNode && pNode->m_kind == kNodeFormula && NodeValue(pNode))
             SendToParent(WM_TREE_ITEM_PICKED, 5, static_cast<LPARAM>(pNode->m_value));
         break;
     case kTreeModeCheck:

@@ -49,6 +49,49 @@ constexpr DWORD kInsertMarkKnown = 0x10;
 // is refused.
 typedef bool (*PFN_FORMULA_PASSWORD_PROMPT)(LPCSTR lpszPrompt, CExpression* pFormula);
 void SetFormulaPasswordPrompt(PFN_FORMULA_PASSWORD_PROMPT pfnPrompt) noexcept;
+// The prompt for one formula: true without a formula or a password, else
+// what the prompt answers (false while none is installed).
+bool AskFormulaPassword(CExpression* pFormula);
+
+// The name prompt of 新建公式组 (caption, prompt, proposal in and the
+// entered name out): false when cancelled or while none is installed.
+typedef bool (*PFN_TREE_NAME_PROMPT)(LPCSTR lpszCaption, LPCSTR lpszPrompt, CString& rName);
+void SetTreeNamePrompt(PFN_TREE_NAME_PROMPT pfnPrompt) noexcept;
+bool AskTreeName(LPCSTR lpszCaption, LPCSTR lpszPrompt, CString& rName);
+
+// Menu 133 ("EXPRESSMENU"): its commands, and the positions of its popup.
+enum : UINT {
+    kCmdCommonFormula = 32771, // 常用指标
+    kCmdNewGroup = 32776,      // 新建公式组
+    kCmdExpand = 32777,        // 展开
+    kCmdCollapse = 32778,      // 折叠
+    kCmdNewFormula = 32779,    // 新建公式
+    kCmdDeleteFormula = 32780, // 删除公式
+    kCmdEditFormula = 32781,   // 修改公式
+    kCmdDeleteGroup = 32782,   // 删除公式组
+    kCmdDeleteUnion = 32783,   // 删除组合
+};
+constexpr UINT kTreeMenuId = 133;
+constexpr int kTreeMenuPositions = 12;
+// The command at each position of the popup; 0 for a separator.
+extern const UINT kTreeMenuCommands[kTreeMenuPositions];
+// What a right click is on, for the menu.
+enum class TreeMenuTarget { Formula, Group, Other, Union };
+// Bits (1 << position) of the entries that stay in the popup; 0 shows no menu.
+DWORD TreeMenuEntries(int mode, TreeMenuTarget target, bool bInTypeRoot);
+// The command the manager's new-formula entry sends its owner.
+constexpr UINT kCmdOwnerNewFormula = 1069;
+
+// Texts of the tree's commands.
+// "您真的确定删除公式\"%s\"？(%s)" or "...公式组..." with where it goes.
+CString DeleteQuestionText(bool bGroup, LPCSTR itemText, bool bInBin);
+// Ctrl+Shift+Delete: "您真的确定删除\"%s\"？(y/n)".
+CString DeleteForGoodQuestionText(LPCSTR itemText);
+// Item texts cut to 127 bytes end on a character boundary.
+CString CutItemText(const CString& text);
+
+// Results of a drop inside the tree.
+enum class TreeDropResult { None, Refused, Moved };
 
 class CFormulaTreeCore {
 public:
@@ -98,6 +141,8 @@ public:
     void ClearTree();
     void PruneEmptyItems(HTREEITEM hFirst);
     void ExpandAll();
+    // Expands or collapses the item and every item below it.
+    void ExpandAll(HTREEITEM hItem, bool bExpand);
 
     // --- look-ups ---
     HTREEITEM FindRootItem(LPCSTR name) const;
@@ -109,6 +154,14 @@ public:
     int SelectFirstListedFormula(DWORD flags, HTREEITEM hStart);
     DWORD GetRootFlags(int& rCurrent, int& rCombined) const;
     bool IsInTypeRoot(HTREEITEM hItem) const;
+    // Whether the "回收站" root is among the item's ancestors (or is it).
+    bool IsInRecycleBin(HTREEITEM hItem) const;
+    // Whether an item other than hItem and those below it shows the value.
+    bool IsValueShownOutside(const CValue* pValue, HTREEITEM hItem) const;
+    // Whether the tree's map still holds a node's value. Trees of modes 3,
+    // 5 and 7 hold copies of the manager's nodes and never touch a value
+    // before this says it is there; every other tree answers true.
+    bool IsValueLive(DWORD_PTR value) const;
     bool IsNamed(LPCSTR text) const;
     BYTE GetTreeType() const;
 
@@ -131,6 +184,42 @@ public:
     void HandItemToHost(HTREEITEM hItem);
     // "Compile Drag Data" received: CDD_FORMULA selects that formula's item.
     LRESULT OnCompileDragData(WPARAM kind, LPARAM lParam);
+
+    // --- commands, renaming, drops ---
+    // The popup entries for a right click on the item (TreeMenuEntries);
+    // rbCommon tells whether 常用指标 is checked.
+    DWORD GetMenuEntries(HTREEITEM hItem, bool& rbCommon) const;
+    // The commands of menu 133 on the selected item, except the two that
+    // ask (删除公式 and 删除公式组 go through DeleteItem after the question).
+    // True when the command was one of them.
+    bool RunCommand(UINT nId);
+    // 新建公式组 with the entered name: the group below the root above the
+    // selected item; null when the name is taken (after the warning).
+    HTREEITEM NewGroup(LPCSTR name);
+    // 常用指标: the common-indicator flag of the selected formula flips.
+    void ToggleCommon(HTREEITEM hItem);
+    // 删除组合 (mode 7): the combined condition below "组合条件" goes.
+    bool DeleteUnion(HTREEITEM hItem);
+    // Deletes the item into the recycle bin or for good. Nothing for an
+    // item whose text has a type code. A refused password gives the whole
+    // delete up with nothing changed; a delete for good removes the formulas
+    // that no other item shows from the shared map. True when it changed.
+    bool DeleteItem(HTREEITEM hItem, bool bIntoBin);
+    // TVN_BEGINLABELEDIT: false refuses the edit; rEditText is what the
+    // edit field shows (the bare name of a formula).
+    bool BeginLabelEdit(HTREEITEM hItem, CString& rEditText) const;
+    // TVN_ENDLABELEDIT with the edited text (null when cancelled); the
+    // rename result of a formula (CExpValue::Rename), 1 for a group, 0 when
+    // nothing was done.
+    int EndLabelEdit(HTREEITEM hItem, LPCSTR text);
+    // The end of a drag inside the tree onto the hovered item.
+    TreeDropResult DropDraggedItem(HTREEITEM hDragged, HTREEITEM hTarget);
+    // An OLE drop of the source tree's selected item onto the target (the
+    // drop-highlighted item, or null): false when refused, nothing changed.
+    bool DropFromTree(CFormulaTreeCore* pSource, HTREEITEM hTarget);
+    // The editor's insert popup of formulas (mode 5) empties itself when the
+    // module changed the shared map since it was filled; true when emptied.
+    bool DropStaleContent();
 
     // --- group files ---
     // Setting folder + m_fileName + ".exp".
@@ -161,6 +250,7 @@ protected:
     virtual void FocusHost() {}
     // "\"%s\"组名已经存在..." with an OK button.
     virtual void ShowGroupExists(LPCSTR name) {}
+
     virtual bool HasOwner() const { return false; }
 
     CFormulaItemStore* m_pStore;
@@ -179,9 +269,22 @@ private:
     int LoadGroupFile(const CString& path, DWORD flags);
     int StoreGroupFile(const CString& path);
     void WriteRecord(CArchive& ar, FormulaTreeRecord& record, int& rCount);
+    // Re-makes hSource (text, images, bold and check state, node record)
+    // below hParent, sorted or at the end, with its children; the old items
+    // are left for the caller to delete. The new item, or null.
+    HTREEITEM MoveSubtree(CFormulaTreeCore& source, HTREEITEM hSource, HTREEITEM hParent, bool bSorted);
+    // The value of a node when IsValueLive says it is there, else null.
+    CValue* NodeValue(const CFormulaTreeItem* pNode) const;
+    CExpression* NodeFormula(const CFormulaTreeItem* pNode) const;
+    // Clears the item data of the item and those below it (their node
+    // records moved to other items).
+    void ClearItemData(HTREEITEM hItem);
+    void CollectNodes(HTREEITEM hItem, std::vector<CFormulaTreeItem*>& rNodes) const;
+    bool IsBelow(HTREEITEM hItem, HTREEITEM hAncestor) const;
 
     std::vector<CFormulaTreeItem*> m_nodes;
     std::unordered_set<const CFormulaTreeItem*> m_nodeSet;
     CString m_badFile;  // the file that did not load, until it is kept aside
     bool m_bInSelChange = false;
+    DWORD m_dwFilledAt = 0;  // the map's change count when the content was copied in
 };

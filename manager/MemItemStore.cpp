@@ -186,6 +186,12 @@ void CMemItemStore::Expand(HTREEITEM hItem)
         p->expanded = true;
 }
 
+void CMemItemStore::Collapse(HTREEITEM hItem)
+{
+    if (Node* p = NodeOf(hItem))
+        p->expanded = false;
+}
+
 bool CMemItemStore::IsExpanded(HTREEITEM hItem) const
 {
     const Node* p = NodeOf(hItem);

@@ -101,6 +101,12 @@ void CTreeCtrlItemStore::Expand(HTREEITEM h)
         m_ctrl.Expand(h, TVE_EXPAND);
 }
 
+void CTreeCtrlItemStore::Collapse(HTREEITEM h)
+{
+    if (IsAlive() && h)
+        m_ctrl.Expand(h, TVE_COLLAPSE);
+}
+
 bool CTreeCtrlItemStore::IsExpanded(HTREEITEM h) const
 {
     return IsAlive() && h && (m_ctrl.GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED);

@@ -39,6 +39,7 @@ public:
     void Select(HTREEITEM hItem) override;
     void SelectDropTarget(HTREEITEM hItem) override;
     void Expand(HTREEITEM hItem) override;
+    void Collapse(HTREEITEM hItem) override;
     bool IsExpanded(HTREEITEM hItem) const override;
     void EnsureVisible(HTREEITEM hItem) override;
     void ScrollToTop(HTREEITEM hItem) override;
