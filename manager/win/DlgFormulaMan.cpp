@@ -12,9 +12,12 @@
 #include "framework/win/App.h"
 #include "framework/win/TreeCtrl.h"
 #include "manager/win/DlgFormulaEdit.h"
+#include "manager/win/ManagerDialogs.h"
 #include "module/ExpressRouting.h"
 #include "shell/HostHandshake.h"
 #include "shell/base/RunLog.h"
+#include "shell/win/KeyWizardList.h"
+#include "shell/win/WndKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CDlgFormulaMan, CKivBaseDialog)
 
@@ -45,6 +48,60 @@ PFN_FREE_BY_KIND g_pfnHostFree = nullptr;
 // manager whose window went meanwhile and that waits for the last of them.
 int g_nCallDepth = 0;
 CDlgFormulaMan* g_pPendingDelete = nullptr;
+
+// The auxiliary dialogs and the launcher's singletons.
+CKivBaseDialog* g_pUsageDialog = nullptr;
+CKivBaseDialog* g_pParamDialog = nullptr;
+CKivBaseDialog* g_pAlarmManager = nullptr;
+CKivBaseDialog* g_pBlockAnalysis = nullptr;
+
+// A launcher dialog run modal: in the request's slot while its loop runs,
+// deleted afterwards (also when its loop throws).
+INT_PTR RunLauncherModal(CKivBaseDialog* pDialog, void** ppSlot)
+{
+    if (!pDialog)
+        return 0;
+    struct SlotGuard {
+        CKivBaseDialog* p;
+        void** pp;
+        ~SlotGuard()
+        {
+            if (pp)
+                *pp = nullptr;
+            delete p;
+        }
+    } guard{pDialog, ppSlot};
+    if (ppSlot)
+        *ppSlot = pDialog;
+    pDialog->DoModal();
+    return 0;
+}
+
+// The slot of a request whose object word is the slot's address.
+void** RequestSlot(const OpenExpressRequest* pRequest)
+{
+    return pRequest ? static_cast<void**>(pRequest->data2) : nullptr;
+}
+
+void HideIfVisible(CKivBaseDialog* pDialog)
+{
+    if (pDialog && pDialog->GetSafeHwnd() && ::IsWindowVisible(pDialog->GetSafeHwnd()))
+        pDialog->ShowDialog(0);
+}
+
+// Stops the dialog's loop, destroys its window and deletes it.
+void DestroyAuxDialog(CKivBaseDialog*& rpDialog)
+{
+    CKivBaseDialog* p = rpDialog;
+    rpDialog = nullptr;
+    if (!p)
+        return;
+    if (p->GetSafeHwnd())
+        p->StopModalLoop(0);
+    if (p->GetSafeHwnd())
+        p->DestroyWindow();
+    delete p;
+}
 
 void ReportFailure(int nLine, LPCSTR lpszWhat) noexcept
 {
@@ -145,7 +202,7 @@ CDlgFormulaMan::CCallGuard::~CCallGuard()
 
 CDlgFormulaMan::CDlgFormulaMan(CWnd* pParent, CDlgFormulaMan** ppOwnerSlot)
     : CKivBaseDialog(IDD_FORMULA_MAN, pParent), m_flags(0), m_embeddedTrees(10), m_nCallDepth(0),
-      m_bDeletePending(false)
+      m_bDeletePending(false), m_pKeyboard(nullptr)
 {
     m_ppOwnerSlot = reinterpret_cast<CKivBaseDialog**>(ppOwnerSlot);
     SetFormulaManager(this);
@@ -442,6 +499,89 @@ void CDlgFormulaMan::UpdateButtons(BOOL bEnable, const OpenExpressRequest* pRequ
             ::EnableWindow(h, bEnable);
     if (HWND h = GetDlgItemHandle(IDCANCEL))
         ::EnableWindow(h, TRUE);
+    GetUsageDialog();
+    GetParamDialog();
+    HideAuxDialogs();
+}
+
+void CDlgFormulaMan::HideAuxDialogs()
+{
+    HideIfVisible(g_pUsageDialog);
+    HideIfVisible(g_pParamDialog);
+}
+
+// ---- the auxiliary dialogs ------------------------------------------------------------------
+
+CKivBaseDialog* CDlgFormulaMan::GetUsageDialog()
+{
+    if (!g_pUsageDialog)
+        g_pUsageDialog = CreateFormulaParamDialog(this, 0);
+    return g_pUsageDialog;
+}
+
+CKivBaseDialog* CDlgFormulaMan::GetParamDialog()
+{
+    if (!g_pParamDialog)
+        g_pParamDialog = CreateFormulaParamDialog(this, 2);
+    return g_pParamDialog;
+}
+
+CExpression* CDlgFormulaMan::GetSelectedFormula() const
+{
+    CFormulaTree* pPage = GetPage();
+    if (!pPage || !pPage->GetSafeHwnd())
+        return nullptr;
+    const CFormulaTreeItem* pNode = pPage->GetItemData(pPage->GetSelectedItem());
+    return pNode && pNode->m_kind == kNodeFormula ? pNode->GetExpression() : nullptr;
+}
+
+CWndKeyboard* CDlgFormulaMan::GetKeyboardWizard()
+{
+    CreateKeyboardWizard();
+    return m_pKeyboard;
+}
+
+// ---- buttons --------------------------------------------------------------------------------
+
+void CDlgFormulaMan::OnNew()
+{
+    CDlgFormulaEdit* pEditor = GetEditorDialog();
+    if (!pEditor)
+        return;
+    if (CFormulaTree* pPage = GetPage()) {
+        pEditor->SetTitle(pPage->GetTreeType(), "新建");
+        pEditor->m_nType = pPage->GetTreeType();
+    }
+    pEditor->PrepareNewFormula();
+    UpdateButtons(FALSE);
+    FillEditorGroups(pEditor, nullptr);
+}
+
+void CDlgFormulaMan::OnModify()
+{
+    CExpression* pFormula = GetSelectedFormula();
+    CDlgFormulaEdit* pEditor = pFormula ? GetEditorDialog() : nullptr;
+    if (pEditor && pEditor->GetSafeHwnd() &&
+        pEditor->SendMessage(0x468, 1, reinterpret_cast<LPARAM>(pFormula)) != 0)
+        UpdateButtons(FALSE);
+}
+
+void CDlgFormulaMan::OnNotes()
+{
+    CExpression* pFormula = GetSelectedFormula();
+    if (CKivBaseDialog* pDialog = pFormula ? GetUsageDialog() : nullptr) {
+        ShowFormulaUsage(pDialog, pFormula);
+        pDialog->ShowDialog(1);
+    }
+}
+
+void CDlgFormulaMan::OnParams()
+{
+    CExpression* pFormula = GetSelectedFormula();
+    if (CKivBaseDialog* pDialog = pFormula ? GetParamDialog() : nullptr) {
+        ShowFormulaParams(pDialog, pFormula);
+        pDialog->ShowDialog(1);
+    }
 }
 
 int CDlgFormulaMan::NotifyPagesClose()
@@ -471,36 +611,96 @@ CExpression* CDlgFormulaMan::ShowExpression(LPCSTR lpszName)
 
 int CDlgFormulaMan::EditUsage(int, OpenExpressRequest* pRequest)
 {
-    if (!pRequest || !pRequest->data2)
+    auto* pFormula = pRequest ? static_cast<CExpression*>(pRequest->data2) : nullptr;
+    if (!pFormula)
         return 0;
-    return 1;  // no usage dialog yet
+    if (CKivBaseDialog* pDialog = GetUsageDialog()) {
+        ShowFormulaUsage(pDialog, pFormula);
+        pDialog->ShowDialog(1);
+    }
+    return 1;
 }
 
 int CDlgFormulaMan::EditParams(int, OpenExpressRequest* pRequest)
 {
-    if (!pRequest || !pRequest->data2)
+    auto* pFormula = pRequest ? static_cast<CExpression*>(pRequest->data2) : nullptr;
+    if (!pFormula)
         return 0;
-    return 1;  // no parameter dialog yet
+    if (CKivBaseDialog* pDialog = GetParamDialog()) {
+        ShowFormulaParams(pDialog, pFormula);
+        pDialog->ShowDialog(1);
+    }
+    return 1;
 }
 
 INT_PTR CDlgFormulaMan::CreateEmbeddedTree(OpenExpressRequest* pRequest)
 {
+    auto* pHolder = pRequest ? static_cast<CWnd*>(pRequest->data2) : nullptr;
+    const HWND hHolder = pHolder ? pHolder->GetSafeHwnd() : nullptr;
+    if (!hHolder || !::IsWindow(hHolder))
+        return 0;
+    RECT rc = {0, 0, 0, 0};
+    ::GetClientRect(hHolder, &rc);
+    auto* pTree = new CFormulaTree("");
+    // The holder is the host's window object: the module knows its handle only.
+    if (!pTree->CWnd::Create(WC_TREEVIEWA, nullptr, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES |
+                             TVS_SHOWSELALWAYS, rc, hHolder, IDC_FM_FIRST_PAGE)) {
+        delete pTree;
+        return 0;
+    }
+    void* pOld = nullptr;
+    if (!m_embeddedTrees.Lookup(pTree, pOld))
+        m_embeddedTrees.SetAt(pTree, new EmbeddedTreeInfo);
+    AttachTreeImages(pTree);
+    pTree->m_mode = kTreeModeHost;
+    const EmbeddedTreeInfo info = MakeEmbeddedTreeInfo(pRequest->code, pRequest->flags);
+    void* pSlot = nullptr;
+    m_embeddedTrees.Lookup(pTree, pSlot);
+    *static_cast<EmbeddedTreeInfo*>(pSlot) = info;
+    FillEmbeddedTree(*this, *pTree, info);
+    return reinterpret_cast<INT_PTR>(pTree);
+}
+
+void CDlgFormulaMan::RefreshEmbeddedTrees(DWORD)
+{
+    POSITION pos = m_embeddedTrees.GetStartPosition();
+    while (pos) {
+        void* pKey = nullptr;
+        void* pValue = nullptr;
+        m_embeddedTrees.GetNextAssoc(pos, pKey, pValue);
+        auto* pTree = static_cast<CFormulaTree*>(pKey);
+        if (pTree && pValue && pTree->GetSafeHwnd())
+            FillEmbeddedTree(*this, *pTree, *static_cast<EmbeddedTreeInfo*>(pValue));
+    }
+}
+
+void CDlgFormulaMan::CreateKeyboardWizard()
+{
+    const HWND hHost = HostWindow();
+    if (m_pKeyboard || !hHost || !::IsWindow(hHost))
+        return;
+    auto* pWizard = new CWndKeyboard;
+    pWizard->m_dwFlags |= CWndKeyboard::kWizardLayout | CWndKeyboard::kNoDocking;
+    if (!pWizard->Create(hHost, 0, 0, 0, 0)) {
+        delete pWizard;
+        return;
+    }
+    pWizard->ShowWizard(0);
+    m_pKeyboard = pWizard;
+}
+
+int CDlgFormulaMan::SetKeyboardList(int nSub, OpenExpressRequest* pRequest)
+{
+    if (m_pKeyboard && m_pKeyboard->GetList())
+        m_pKeyboard->SetItemList(nSub, pRequest);
     return 0;
 }
 
-void CDlgFormulaMan::RefreshEmbeddedTrees(DWORD) {}
-
-void CDlgFormulaMan::CreateKeyboardWizard() {}
-
-int CDlgFormulaMan::SetKeyboardList(int, OpenExpressRequest*)
+INT_PTR CDlgFormulaMan::ShowKeyboardWizard(int nShow, OpenExpressRequest* pRequest)
 {
-    CreateKeyboardWizard();
-    return 0;
-}
-
-INT_PTR CDlgFormulaMan::ShowKeyboardWizard(int, OpenExpressRequest*)
-{
-    return 0;
+    if (!m_pKeyboard || !m_pKeyboard->GetSafeHwnd())
+        return 0;
+    return reinterpret_cast<INT_PTR>(m_pKeyboard->ShowRequest(nShow, pRequest));
 }
 
 INT_PTR CDlgFormulaMan::OpenDialogByCommand(OpenExpressRequest* pRequest)
@@ -508,16 +708,64 @@ INT_PTR CDlgFormulaMan::OpenDialogByCommand(OpenExpressRequest* pRequest)
     if (!pRequest)
         return 0;
     switch (RouteLauncherCode(pRequest->code)) {
+    case LauncherDialog::None:
+        return 0;
+    case LauncherDialog::PickCondition:
+        return RunLauncherModal(NewConditionPickDialog(this, pRequest), nullptr);
+    case LauncherDialog::CondSelect:
+        return RunLauncherModal(NewConditionSelectDialog(this, pRequest, 0), RequestSlot(pRequest));
+    case LauncherDialog::ImportFile: {
+        const auto* pPath = static_cast<const CString*>(pRequest->data2);
+        return pPath ? ImportFormulaFile(this, *pPath) : 0;
+    }
+    case LauncherDialog::IndicatorSelect:
+        return RunLauncherModal(NewIndicatorSelectDialog(this, pRequest), RequestSlot(pRequest));
+    case LauncherDialog::SmartSelect:
+        return RunLauncherModal(NewSmartSelectDialog(this, pRequest), RequestSlot(pRequest));
     case LauncherDialog::TradeTest:
         try {
-            return 0;  // the trading-test sheet is not part of the module yet
+            return RunLauncherModal(NewTradeTestSheet(this), nullptr);
         } catch (...) {
             ReportFailure(2516, DescribeOtherFailure("交易系统 "));
             return 0;
         }
-    default:
+    case LauncherDialog::TradeOptimize:
+        return RunLauncherModal(NewTradeOptimizeDialog(this), nullptr);
+    case LauncherDialog::CondSelectEx:
+        return RunLauncherModal(NewConditionSelectDialog(this, pRequest, 1), RequestSlot(pRequest));
+    case LauncherDialog::BlockAnalysis:
+        if (!g_pBlockAnalysis)
+            g_pBlockAnalysis = CreateBlockAnalysisDialog(this, &g_pBlockAnalysis);
+        if (g_pBlockAnalysis)
+            g_pBlockAnalysis->ShowDialog(5);
         return 0;
+    case LauncherDialog::LinkageAnalysis:
+        if (CKivBaseDialog* pDialog = CreateLinkageAnalysisDialog(this))
+            pDialog->ShowDialog(5);
+        return 0;
+    case LauncherDialog::FindFormula:
+        OpenFormulaFindDialog(0xFFFF, nullptr);
+        return 0;
+    case LauncherDialog::AlarmManager:
+        if (!g_pAlarmManager)
+            g_pAlarmManager = CreateAlarmManagerDialog(this);
+        if (g_pAlarmManager)
+            g_pAlarmManager->ShowDialog(1);
+        return reinterpret_cast<INT_PTR>(g_pAlarmManager);
+    case LauncherDialog::AddStockToAlarm: {
+        if (!g_pAlarmManager)
+            g_pAlarmManager = CreateAlarmManagerDialog(this);
+        // Without an alarm manager there is nothing to add the stock to.
+        if (!g_pAlarmManager || !HostWindow())
+            return 0;
+        if (SendCompileData(HostWindow(), CDC_GET_CURRENT_STOCK, -1) < 1) {
+            ::MessageBoxA(m_hWnd, "没有加入！", "提示", MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
+        return RunLauncherModal(NewAddStockToAlarmDialog(g_pAlarmManager, HostWindow()), nullptr);
     }
+    }
+    return 0;
 }
 
 // ---- handlers -------------------------------------------------------------------------------
@@ -565,6 +813,8 @@ LRESULT CDlgFormulaMan::OnFormulaChosen(WPARAM wParam, LPARAM lParam)
         CDlgFormulaEdit* pEditor = GetEditorDialog();
         if (pEditor && pEditor->SendMessage(0x468, 2, lParam))
             UpdateButtons(FALSE);
+    } else {
+        HideAuxDialogs();
     }
     return 0;
 }
@@ -615,14 +865,29 @@ BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
             pPage->SendMessage(WM_COMMAND, 32780, 0);
         return TRUE;
     case IDC_FM_NEW:
+        OnNew();
+        return TRUE;
     case IDC_FM_MODIFY:
+        OnModify();
+        return TRUE;
     case IDC_FM_NOTES:
+        OnNotes();
+        return TRUE;
     case IDC_FM_PARAMS:
+        OnParams();
+        return TRUE;
     case IDC_FM_EXPORT:
+        RunFormulaExport(this);
+        return TRUE;
     case IDC_FM_IMPORT:
+        RunFormulaImport(this, false);
+        return TRUE;
     case IDC_FM_TEMP_IMPORT:
+        RunFormulaImport(this, true);
+        return TRUE;
     case IDC_FM_FIND:
-        return TRUE;  // their dialogs are not part of the module yet
+        OpenFormulaFindDialog(0xFFFF, this);
+        return TRUE;
     default:
         return CKivBaseDialog::OnCommand(wParam, lParam);
     }
@@ -685,7 +950,16 @@ void CDlgFormulaMan::CloseAndRelease()
 void CDlgFormulaMan::ReleaseData()
 {
     try {
+        if (g_pAlarmManager) {
+            CKivBaseDialog* p = g_pAlarmManager;
+            g_pAlarmManager = nullptr;
+            if (p->GetSafeHwnd())
+                p->StopModalLoop(0);
+            delete p;
+        }
         ReleaseEditor();
+        DestroyAuxDialog(g_pUsageDialog);
+        DestroyAuxDialog(g_pParamDialog);
         const bool bDeleteMaps = g_nOpenMode == 1;
         CExprNameMap* maps[] = {GetHostExprMap(), GetHostVarMap(), GetHostFuncMap()};
         for (CExprNameMap* pMap : maps)
@@ -696,13 +970,19 @@ void CDlgFormulaMan::ReleaseData()
         // host's own map objects stay the host's.
         if (bDeleteMaps)
             DetachHost();
+        if (CWndKeyboard* pWizard = m_pKeyboard) {
+            m_pKeyboard = nullptr;
+            if (pWizard->GetSafeHwnd())
+                pWizard->DestroyWindow();
+            delete pWizard;
+        }
         POSITION pos = m_embeddedTrees.GetStartPosition();
         while (pos) {
             void* pKey = nullptr;
             void* pValue = nullptr;
             m_embeddedTrees.GetNextAssoc(pos, pKey, pValue);
             delete static_cast<EmbeddedTreeInfo*>(pValue);
-            auto* pTree = static_cast<CWnd*>(pKey);
+            auto* pTree = static_cast<CFormulaTree*>(pKey);
             if (pTree->GetSafeHwnd())
                 pTree->DestroyWindow();
             delete pTree;

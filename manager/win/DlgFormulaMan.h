@@ -20,6 +20,7 @@
 
 class CDlgFormulaEdit;
 class CExpression;
+class CWndKeyboard;
 class CValue;
 
 // Dialog template and control ids of the manager.
@@ -89,6 +90,15 @@ public:
     void SelectTab(int nTab);
 
     CExpression* ShowExpression(LPCSTR lpszName);
+
+    // The usage and the parameter dialog, made on first use with the
+    // manager as parent (ManagerDialogs.h); null while the module has none.
+    CKivBaseDialog* GetUsageDialog();
+    CKivBaseDialog* GetParamDialog();
+    // The keyboard wizard, made when missing (with a host window only).
+    CWndKeyboard* GetKeyboardWizard();
+    // The formula of the current page's selected item, or null.
+    CExpression* GetSelectedFormula() const;
 
     // The sub-commands of KivOpenExpress.
     int EditUsage(int nSub, OpenExpressRequest* pRequest);
@@ -163,11 +173,17 @@ protected:
 
 private:
     void OnTabSelChange();
+    void OnNew();
+    void OnModify();
+    void OnNotes();
+    void OnParams();
+    void HideAuxDialogs();
     LRESULT OnFormulaChosen(WPARAM wParam, LPARAM lParam);
     bool CreatePages();
 
     int m_nCallDepth;
     bool m_bDeletePending;
+    CWndKeyboard* m_pKeyboard;
 };
 
 // The formula manager or null.

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "host/HostScript.h"
 #include "host/SampleHost.h"
 #include "shell/base/HostLink.h"
 #include "tests/module/win/ModuleTestSupport.h"
@@ -191,6 +193,182 @@ TEST_F(ManagerPages, AnEmptiedPageIsFilledAgainWhenItsTabIsShown)
     }});
     EXPECT_EQ(::SendMessageA(::GetDlgItem(hMan, 1080), TCM_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(DumpTree(hPage), "交易系统\n回收站\n");
+}
+
+TEST_F(ManagerPages, TreeOfRequest0x400HandsAFormulaOverAs0x100BThen0x1002)
+{
+    ASSERT_TRUE(::IsWindow(Open()));
+    CHostScript script(host, stdout);
+    const long long nTree = std::stoll(script.Run("express 0x400"));
+    ASSERT_NE(nTree, 0);
+    const HWND hHolder = ::FindWindowExA(host.GetWindow(), nullptr, "STATIC", nullptr);
+    const HWND hTree = ::FindWindowExA(hHolder, nullptr, WC_TREEVIEWA, nullptr);
+    ASSERT_TRUE(hTree);
+    // Copied from every page; the recycle bin stays out.
+    const std::string dump = DumpTree(hTree);
+    EXPECT_NE(dump.find("技术指标\n  均线\n    MA10\n    MA5\n"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("回收站"), std::string::npos) << dump;
+
+    const HTREEITEM hItem = FindItem(hTree, "MA5");
+    ASSERT_TRUE(hItem);
+    ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
+    const size_t nBefore = host.Log().Find("Compile Drag Data").size();
+    ::SendMessageA(hTree, WM_KEYDOWN, VK_RETURN, 0);
+    const auto drags = host.Log().Find("Compile Drag Data");
+    ASSERT_EQ(drags.size(), nBefore + 2);
+    EXPECT_EQ(drags[nBefore].wParam, static_cast<uint32_t>(CDD_FORMULA_PRE));
+    EXPECT_EQ(drags[nBefore + 1].wParam, static_cast<uint32_t>(CDD_FORMULA));
+    EXPECT_EQ(drags[nBefore + 1].lParam,
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(FormulaInMap(host.ExprMap(), "MA5"))));
+
+    // A request without a window makes nothing; closing takes the tree.
+    OpenExpressRequest request;
+    request.code = 0x400;
+    EXPECT_EQ(X().pfnOpenExpress(0, &request), 0);
+    X().pfnCloseCompile(0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(hTree));
+    EXPECT_TRUE(::IsWindow(hHolder));
+}
+
+TEST_F(ManagerPages, EnterInTheLabelEditorEndsTheEditAndLeavesTheManagerOpen)
+{
+    const HWND hMan = Open();
+    ASSERT_TRUE(::IsWindow(hMan));
+    const HWND hPage = PageWindow(hMan, 0);
+    HWND hEdit = nullptr;
+    bool bEditShown = false, bEditGone = false, bManagerShown = false;
+    RunShown(hMan, {[&] {
+        ::SetFocus(hPage);
+        const HTREEITEM hGroup = FindItem(hPage, "均线");
+        ::SendMessageA(hPage, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hGroup));
+        hEdit = reinterpret_cast<HWND>(::SendMessageA(hPage, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(hGroup)));
+        bEditShown = hEdit && ::IsWindowVisible(hEdit) && ::GetFocus() == hEdit;
+        // The key arrives through the manager's loop.
+        ::PostMessageA(hEdit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    }, [&] {
+        bEditGone = !::IsWindow(hEdit) || !::IsWindowVisible(hEdit);
+        bManagerShown = ::IsWindowVisible(hMan) != FALSE;
+    }});
+    EXPECT_TRUE(bEditShown);
+    EXPECT_TRUE(bEditGone);
+    EXPECT_TRUE(bManagerShown);
+    EXPECT_EQ(::SendMessageA(hPage, TVM_GETEDITCONTROL, 0, 0), 0);
+    EXPECT_NE(DumpTree(hPage).find("  均线\n"), std::string::npos);
+}
+
+TEST_F(ManagerPages, CloseFromInsideTheManagersOwnLoop)
+{
+    HWND hMan = Open();
+    ASSERT_TRUE(::IsWindow(hMan));
+    bool bClosed = false;
+    RunShown(hMan, {[&] {
+        // The host closes the module while the show call's loop runs: the
+        // window goes now, the object when the call has returned.
+        X().pfnCloseCompile(0);
+        bClosed = !::IsWindow(hMan);
+    }});
+    EXPECT_TRUE(bClosed);
+    EXPECT_FALSE(::IsWindow(hMan));
+    EXPECT_EQ(host.ExprMap().GetCount(), 0);
+    hMan = Open();
+    ASSERT_TRUE(::IsWindow(hMan));
+    EXPECT_EQ(DumpTree(PageWindow(hMan, 0)), kIndicatorPage);
+}
+
+// A window that notes the messages of the application range it receives.
+struct Recorder {
+    static inline std::vector<MSG> s_got;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m >= WM_APP && m < WM_APP + 100)
+            s_got.push_back(MSG{h, m, w, l, 0, {0, 0}});
+        return ::DefWindowProcA(h, m, w, l);
+    }
+};
+
+TEST_F(ManagerPages, OnMessageEdgeCases)
+{
+    const UINT nDrag = host.MessageId(HostMessage::CompileDragData);
+    const UINT nExchange = host.MessageId(HostMessage::WindowDataExchange);
+    CString source("MA(CLOSE,7);");
+    EXPECT_EQ(X().pfnOnMessage(nDrag, reinterpret_cast<WPARAM>(&source), 1), 0);  // no manager yet
+
+    const HWND hMan = Open();
+    ASSERT_TRUE(::IsWindow(hMan));
+    CExpression* pFormula = FormulaInMap(host.ExprMap(), "MA5");
+    ASSERT_TRUE(pFormula);
+    EXPECT_EQ(X().pfnOnMessage(nDrag, 0, reinterpret_cast<LPARAM>(pFormula)), 0);
+    EXPECT_EQ(X().pfnOnMessage(nDrag, reinterpret_cast<WPARAM>(&source), 0), 0);
+    // A text with an error leaves the entry as it was.
+    CString broken("MA(CLOSE,;");
+    EXPECT_EQ(X().pfnOnMessage(nDrag, reinterpret_cast<WPARAM>(&broken), reinterpret_cast<LPARAM>(pFormula)), 0);
+    EXPECT_EQ(FormulaInMap(host.ExprMap(), "MA5"), pFormula);
+    // A formula the map does not hold compiles nothing.
+    CExpression stranger;
+    stranger.SetName("NOSUCH");
+    stranger.SetType(1);
+    EXPECT_EQ(X().pfnOnMessage(nDrag, reinterpret_cast<WPARAM>(&source), reinterpret_cast<LPARAM>(&stranger)), 0);
+    // Success: a new formula under the same name and type, flag 0x10 set.
+    EXPECT_EQ(X().pfnOnMessage(nDrag, reinterpret_cast<WPARAM>(&source), reinterpret_cast<LPARAM>(pFormula)), 1);
+    CExpression* pNew = FormulaInMap(host.ExprMap(), "MA5");
+    ASSERT_TRUE(pNew);
+    EXPECT_NE(pNew, pFormula);
+    EXPECT_EQ(pNew->GetType(), 1);
+    EXPECT_TRUE(pNew->GetFlags() & 0x10);
+    EXPECT_EQ(host.ExprMap().GetCount(), 2);
+
+    // The window exchange: the focused window gets the record's message.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &Recorder::Proc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = "FmExchangeRecorder";
+    ::RegisterClassA(&wc);
+    const HWND hFocus = ::CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                          host.GetWindow(), nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(hFocus);
+    ::SetFocus(hFocus);
+    Recorder::s_got.clear();
+    WindowExchangeRecord record = {nullptr, WM_APP + 7, 11, 22};
+    EXPECT_EQ(X().pfnOnMessage(nExchange, 0, 0), 0);
+    EXPECT_EQ(X().pfnOnMessage(nExchange, 0, reinterpret_cast<LPARAM>(&record)), 1);
+    EXPECT_EQ(record.hWnd, hFocus);
+    ASSERT_EQ(Recorder::s_got.size(), 1u);
+    EXPECT_EQ(Recorder::s_got[0].wParam, 11u);
+    EXPECT_EQ(Recorder::s_got[0].lParam, 22);
+    // Not while the manager is visible.
+    int nAnswer = -1;
+    RunShown(hMan, {[&] {
+        ::SetFocus(hFocus);
+        nAnswer = X().pfnOnMessage(nExchange, 0, reinterpret_cast<LPARAM>(&record));
+    }});
+    EXPECT_EQ(nAnswer, 0);
+    ::DestroyWindow(hFocus);
+}
+
+TEST_F(ManagerPages, KeyboardWizardRequestsReachTheWizard)
+{
+    ASSERT_TRUE(::IsWindow(Open()));
+    OpenExpressRequest request;
+    request.code = 0x600;
+    CString typed("60");
+    request.data = &typed;
+    EXPECT_EQ(X().pfnOpenExpress(5, &request), 0);  // no wizard yet
+    // 0x500 makes it (hidden, a child of the host window) and hands it the
+    // host's list request; 0x600 then shows it.
+    request.code = 0x500;
+    EXPECT_EQ(X().pfnOpenExpress(0x501, &request), 0);
+    request.code = 0x600;
+    const HWND hWizard = reinterpret_cast<HWND>(static_cast<INT_PTR>(X().pfnOpenExpress(5, &request)));
+    ASSERT_TRUE(::IsWindow(hWizard));
+    EXPECT_EQ(::GetParent(hWizard), host.GetWindow());
+    EXPECT_TRUE(::IsWindowVisible(hWizard));
+    EXPECT_EQ(X().pfnOpenExpress(0, &request), reinterpret_cast<INT_PTR>(hWizard));
+    EXPECT_FALSE(::IsWindowVisible(hWizard));
+    // Closing the manager takes the wizard.
+    X().pfnCloseCompile(0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(hWizard));
 }
 
 }  // namespace
