@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/core/Cp936.h"
 #include "framework/win/Gdi.h"
 #include "shell/base/HostLink.h"
 
@@ -135,10 +136,37 @@ void CCellInputEdit::OnKeyUp(UINT nChar, UINT, UINT)
     Default();
 }
 
-void CCellInputEdit::OnChar(UINT, UINT, UINT)
+void CCellInputEdit::OnChar(UINT nChar, UINT, UINT)
 {
+    if (m_nMode == kModeCell) {
+        // A double-byte character comes as one message (lead << 8 | trail)
+        // or as two; the edit control would take either half as a character
+        // of its own, so the cell gets the character whole as text.
+        if (m_nPendingLead) {
+            const unsigned char lead = m_nPendingLead;
+            m_nPendingLead = 0;
+            InsertCharacter(lead, static_cast<unsigned char>(nChar & 0xFF));
+            return;
+        }
+        if (nChar > 0xFF && nChar <= 0xFFFF && IsLeadByte936(static_cast<unsigned char>(nChar >> 8))) {
+            InsertCharacter(static_cast<unsigned char>(nChar >> 8), static_cast<unsigned char>(nChar & 0xFF));
+            return;
+        }
+        if (nChar <= 0xFF && IsLeadByte936(static_cast<unsigned char>(nChar))) {
+            m_nPendingLead = static_cast<unsigned char>(nChar);
+            return;
+        }
+    }
     Default();
     if (m_nMode == kModeCell && m_hWnd)
+        WidenToText();
+}
+
+void CCellInputEdit::InsertCharacter(unsigned char lead, unsigned char trail)
+{
+    const char text[3] = {static_cast<char>(lead), static_cast<char>(trail), 0};
+    DefWindowProc(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    if (m_hWnd)
         WidenToText();
 }
 

@@ -47,6 +47,8 @@ private:
     void WizardKeyDown(UINT nChar);
     void EndByKey(UINT nChar);
     void WidenToText();
+    // A double-byte character typed into the cell editor, whole.
+    void InsertCharacter(unsigned char lead, unsigned char trail);
 
     int m_nRow;
     int m_nColumn;
@@ -56,4 +58,6 @@ private:
     unsigned char m_nMode;
     bool m_bSelfDelete = false;  // set once the cell editor's window exists
     bool m_bEnded = false;       // the grid is told once
+    // The lead byte of a double-byte character whose trail is still to come.
+    unsigned char m_nPendingLead = 0;
 };
