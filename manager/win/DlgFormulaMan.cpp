@@ -903,6 +903,9 @@ void CDlgFormulaMan::OnCancel()
 {
     if (g_nOpenMode == 1) {
         ShowDialog(0);
+        // The window goes for good: the pages store their group files while
+        // the formulas they point to are still in the maps.
+        NotifyPagesClose();
         ReleaseData();
         DestroyWindow();
         ::PostQuitMessage(0);

@@ -371,4 +371,26 @@ TEST_F(ManagerPages, KeyboardWizardRequestsReachTheWizard)
     EXPECT_FALSE(::IsWindow(hWizard));
 }
 
+TEST_F(ManagerPages, CancelInModeOneStoresThePagesBeforeTheWindowGoes)
+{
+    ::DeleteFileA(module.GroupFile("条件选股").c_str());
+    ASSERT_NE(X().pfnOpenCompile(host.GetWindow(), nullptr, 1), 0);
+    Pump();
+    HWND hMan = ::FindWindowExA(host.GetWindow(), nullptr, nullptr, "公式管理");
+    ASSERT_TRUE(::IsWindow(hMan));
+    EXPECT_FALSE(FileExists(module.GroupFile("条件选股")));
+    ::SendMessageA(hMan, WM_COMMAND, IDCANCEL, 0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(hMan));
+    EXPECT_TRUE(FileExists(module.GroupFile("条件选股")));
+    // The formulas come back with the next manager.
+    ASSERT_NE(X().pfnOpenCompile(host.GetWindow(), nullptr, 1), 0);
+    Pump();
+    hMan = ::FindWindowExA(host.GetWindow(), nullptr, nullptr, "公式管理");
+    ASSERT_TRUE(::IsWindow(hMan));
+    EXPECT_EQ(DumpTree(PageWindow(hMan, 0)), kIndicatorPage);
+    X().pfnCloseCompile(0);
+    Pump();
+}
+
 }  // namespace
