@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostAllocator.h"
 #include "host/HostScript.h"
 #include "host/SampleHost.h"
 #include "shell/base/HostLink.h"
@@ -119,9 +120,12 @@ TEST_F(ManagerPages, PagesComeFromTheirGroupFilesAndComeBackAfterReopen)
     CExpression* pFormula = FormulaInMap(host.ExprMap(), "MA5");
     ASSERT_TRUE(pFormula);
     CString source("MA(CLOSE,20);");
+    ResetHostAllocCounts();
     EXPECT_EQ(X().pfnOnMessage(host.MessageId(HostMessage::CompileDragData), reinterpret_cast<WPARAM>(&source),
                                reinterpret_cast<LPARAM>(pFormula)),
               1);
+    // What the module makes for the host still comes from the host's pair.
+    EXPECT_GT(GetHostAllocCounts().TotalAllocs(), 0);
 }
 
 TEST_F(ManagerPages, HandOverSelectsTheFormulaAndRefreshSetsItsBoldState)
