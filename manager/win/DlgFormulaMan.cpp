@@ -648,16 +648,11 @@ INT_PTR CDlgFormulaMan::CreateEmbeddedTree(OpenExpressRequest* pRequest)
         delete pTree;
         return 0;
     }
-    void* pOld = nullptr;
-    if (!m_embeddedTrees.Lookup(pTree, pOld))
-        m_embeddedTrees.SetAt(pTree, new EmbeddedTreeInfo);
+    auto* pInfo = new EmbeddedTreeInfo(MakeEmbeddedTreeInfo(pRequest->code, pRequest->flags));
+    m_embeddedTrees.SetAt(pTree, pInfo);
     AttachTreeImages(pTree);
     pTree->m_mode = kTreeModeHost;
-    const EmbeddedTreeInfo info = MakeEmbeddedTreeInfo(pRequest->code, pRequest->flags);
-    void* pSlot = nullptr;
-    m_embeddedTrees.Lookup(pTree, pSlot);
-    *static_cast<EmbeddedTreeInfo*>(pSlot) = info;
-    FillEmbeddedTree(*this, *pTree, info);
+    FillEmbeddedTree(*this, *pTree, *pInfo);
     return reinterpret_cast<INT_PTR>(pTree);
 }
 
