@@ -152,14 +152,18 @@ void FillEmbeddedTree(CFormulaManagerBase& manager, CFormulaTreeCore& tree, cons
     tree.ClearTree();
     if (info.m_requestCode & 0xF) {
         static const BYTE kTypes[] = {kTreeTypeIndicator, kTreeTypeCondition, kTreeTypeTrading, kTreeTypeColourK};
+        // The bits of flag-filtered trees hold "empty first": only the first
+        // page copied may empty the tree, or each page would wipe the last.
+        DWORD bits = static_cast<DWORD>(info.m_modeBits);
         for (BYTE type : kTypes) {
             if (!(info.m_requestCode & type))
                 continue;
             for (int i = 0; i < manager.GetPageCount(); ++i) {
                 CFormulaTreeCore* pPage = manager.GetPageAt(i);
                 if (pPage && pPage->GetTreeType() == type) {
-                    tree.CopyItemsFrom(pPage, static_cast<DWORD>(info.m_modeBits),
-                                       static_cast<DWORD>(info.m_requestFlags));
+                    tree.CopyItemsFrom(pPage, bits, static_cast<DWORD>(info.m_requestFlags));
+                    if (bits & kCopyClearFirst)
+                        bits = (bits & ~static_cast<DWORD>(kCopyClearFirst)) | kCopyFromPage;
                     break;
                 }
             }

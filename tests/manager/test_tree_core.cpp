@@ -477,4 +477,19 @@ TEST_F(TreeCoreTest, EmbeddedTreeIsFilledFromTheRequestedPagesAndRefillsWithoutD
     EXPECT_EQ(embedded.Dump(), "技术指标\n  KDJ\n  MA\n交易系统\n  SYS\n条件选股\n五彩Ｋ线\n");
 }
 
+TEST_F(TreeCoreTest, EmbeddedTreeWithAFlagFilterKeepsEveryRequestedPage)
+{
+    // Flags above 0xFFFFFF bring the "empty first" bit: a later page's copy
+    // must not wipe what an earlier page gave.
+    TestManager manager;
+    AddFormula("FIN", 1, "", 16 | 0x10000000);
+    AddFormula("KDJ", 1);
+    AddFormula("TFIN", 4, "", 16 | 0x10000000);
+    for (auto& page : manager.m_pages)
+        page->Reload(page->m_name, GetGroupType(page->m_name));
+    TestTree embedded("", kTreeModeHost);
+    FillEmbeddedTree(manager, embedded, MakeEmbeddedTreeInfo(0x40F, 0x10000000));
+    EXPECT_EQ(embedded.Dump(), "技术指标\n  FIN\n交易系统\n  TFIN\n");
+}
+
 }  // namespace

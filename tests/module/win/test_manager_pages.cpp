@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/win/Wnd.h"
 #include "host/HostAllocator.h"
 #include "host/HostScript.h"
 #include "host/SampleHost.h"
@@ -395,6 +396,39 @@ TEST_F(ManagerPages, CancelInModeOneStoresThePagesBeforeTheWindowGoes)
     EXPECT_EQ(DumpTree(PageWindow(hMan, 0)), kIndicatorPage);
     X().pfnCloseCompile(0);
     Pump();
+}
+
+TEST_F(ManagerPages, TreeOfRequest0x400CopiesThePagesOfTheCodesTypes)
+{
+    ASSERT_TRUE(::IsWindow(Open()));
+    struct Case {
+        int32_t code;
+        int32_t flags;
+        const char* dump;
+    } const cases[] = {
+        {0x402, 0, "条件选股\n"},
+        {0x401, 0, "技术指标\n  均线\n    MA10\n    MA5\n"},
+        {0x403, 0, "技术指标\n  均线\n    MA10\n    MA5\n条件选股\n"},
+        // Flags above 0xFFFFFF take only formulas sharing a flag bit with
+        // them and drop the groups and roots left empty.
+        {0x40F, 0x10000000, "技术指标\n  均线\n    MA10\n"},
+    };
+    CExpression* pTen = FormulaInMap(host.ExprMap(), "MA10");
+    ASSERT_TRUE(pTen);
+    pTen->SetFlags(pTen->GetFlags() | 0x10000000);
+    for (const Case& c : cases) {
+        CWnd holder;
+        ASSERT_TRUE(holder.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, host.GetWindow(), nullptr));
+        OpenExpressRequest request;
+        request.code = c.code;
+        request.flags = c.flags;
+        request.data2 = &holder;
+        EXPECT_NE(X().pfnOpenExpress(0, &request), 0) << std::hex << c.code;
+        const HWND hTree = ::FindWindowExA(holder.GetSafeHwnd(), nullptr, WC_TREEVIEWA, nullptr);
+        ASSERT_TRUE(hTree);
+        EXPECT_EQ(DumpTree(hTree), c.dump) << std::hex << c.code << " " << c.flags;
+        holder.DestroyWindow();
+    }
 }
 
 }  // namespace
