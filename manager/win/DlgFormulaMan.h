@@ -122,6 +122,8 @@ public:
     void MoveEditedFormula(CExpression* pFormula, const CString& group, DWORD_PTR groupItem);
     // Stops, releases and deletes the editor.
     void ReleaseEditor();
+    // Button 1069: the editor for a new formula of the current page's type.
+    void OnNew();
     INT_PTR OpenDialogByCommand(OpenExpressRequest* pRequest);
 
     // Makes the window from template 139 under hParent: a popup overlapped

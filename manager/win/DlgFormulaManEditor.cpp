@@ -55,6 +55,21 @@ INT_PTR CDlgFormulaMan::NewFormula(int nType, int nEditorMode)
     return reinterpret_cast<INT_PTR>(pEditor);
 }
 
+void CDlgFormulaMan::OnNew()
+{
+    CDlgFormulaEdit* pEditor = GetEditorDialog();
+    if (!pEditor)
+        return;
+    const int nTab = GetCurrentTab();
+    if (GetPage() && nTab >= 0 && nTab < kFormulaTabCount) {
+        pEditor->SetTitle(kFormulaTabs[nTab].type, "新建");
+        pEditor->m_nType = kFormulaTabs[nTab].type;
+    }
+    pEditor->PrepareNewFormula();
+    UpdateButtons(FALSE);
+    FillEditorGroups(pEditor, nullptr);
+}
+
 void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* pEditor, CExpression*)
 {
     if (!pEditor)

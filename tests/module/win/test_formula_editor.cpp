@@ -481,3 +481,39 @@ TEST_F(FormulaEditor, ANewFormulaOfTheHostIsAnnouncedAndCloseFromInsideTheEditor
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormulaEditor, TheManagersNewButtonOpensTheEditorForTheCurrentPagesType)
+{
+    HWND hManager = ::FindWindowExA(host.GetWindow(), nullptr, nullptr, "公式管理");
+    ASSERT_TRUE(hManager);
+    HWND hTab = ::GetDlgItem(hManager, 1080);
+    ::SendMessageA(hTab, TCM_SETCURSEL, 1, 0);
+    NMHDR hdr = {hTab, 1080, static_cast<UINT>(TCN_SELCHANGE)};
+    ::SendMessageA(hManager, WM_NOTIFY, 1080, reinterpret_cast<LPARAM>(&hdr));
+    std::string caption;
+    bool bNewDisabled = false;
+    StepScript script("new button");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        caption = Caption();
+        bNewDisabled = !::IsWindowEnabled(::GetDlgItem(hManager, 1069));
+        SetField(kName, "SYS");
+        SetScript("ENTERLONG: C>O;");
+        Command(kCompile);
+    });
+    script.Step("a trading system is stored", [&]() { return HostFormula("SYS", 4) != nullptr; }, StepScript::Nothing());
+    script.Step("the editor closes", Always(), [this]() { ::PostMessageA(m_hEditor, WM_COMMAND, IDCANCEL, 0); });
+    script.Step("the editor is hidden", [this]() { return !::IsWindowVisible(m_hEditor); }, StepScript::Nothing());
+    script.Start();
+    ::PostMessageA(hManager, WM_COMMAND, 1069, 0);
+    harness::PumpUntil([&]() { return script.Finished() || script.Failed(); }, 30000);
+    script.Stop();
+    EXPECT_FALSE(script.Failed()) << script.Failure();
+    EXPECT_EQ(caption, "交易系统-新建");
+    EXPECT_TRUE(bNewDisabled);
+    // Closing the editor gives the manager its buttons back.
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hManager, 1069)));
+}
+
+}  // namespace
