@@ -3,9 +3,7 @@
 # host. Only the win32 lane includes this file, after shell_win.cmake and
 # host.cmake.
 
-file(GLOB manager_dlg_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/manager/win/DlgFormulaMan*.cpp
-     ${CMAKE_SOURCE_DIR}/manager/win/DlgFormulaEdit*.cpp ${CMAKE_SOURCE_DIR}/manager/win/ScriptEditView*.cpp
-     ${CMAKE_SOURCE_DIR}/manager/win/FormulaTree*.cpp)
+file(GLOB manager_dlg_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/manager/win/DlgFormulaMan*.cpp)
 add_library(manager_dlg STATIC ${manager_dlg_sources})
 target_include_directories(manager_dlg PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(manager_dlg PRIVATE ${FM_COMPILE_OPTIONS})

@@ -124,6 +124,8 @@ public:
     void ReleaseEditor();
     // Button 1069: the editor for a new formula of the current page's type.
     void OnNew();
+    // Button 1073: the editor for the selected formula of the current page.
+    void OnModify();
     INT_PTR OpenDialogByCommand(OpenExpressRequest* pRequest);
 
     // Makes the window from template 139 under hParent: a popup overlapped

@@ -1,6 +1,8 @@
 // The formula manager's side of the formula editor: the one editor, new
 // formulas, the group combo and where saved formulas are filed.
 #include "formula/Expression.h"
+#include "formula/Values.h"
+#include "manager/FormulaTreeItem.h"
 #include "manager/win/DlgFormulaEdit.h"
 #include "manager/win/DlgFormulaMan.h"
 
@@ -70,20 +72,63 @@ void CDlgFormulaMan::OnNew()
     FillEditorGroups(pEditor, nullptr);
 }
 
-void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* pEditor, CExpression*)
+void CDlgFormulaMan::OnModify()
+{
+    CFormulaTree* pPage = GetPage();
+    if (!pPage)
+        return;
+    CFormulaTreeItem* pNode = pPage->GetItemData(pPage->GetSelectedItem());
+    CExpression* pFormula = pNode && pNode->m_kind == kNodeFormula ? pNode->GetExpression() : nullptr;
+    if (!pFormula)
+        return;
+    CDlgFormulaEdit* pEditor = GetEditorDialog();
+    if (pEditor && pEditor->SendMessage(0x468, 1, reinterpret_cast<LPARAM>(pFormula)))
+        UpdateButtons(FALSE);
+}
+
+void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* pEditor, CExpression* pFormula)
 {
     if (!pEditor)
         return;
     CComboBox& combo = pEditor->m_group;
     if (combo.GetSafeHwnd()) {
         combo.ResetContent();
-        const int n = combo.AddString(kOwnGroup);
-        combo.SetItemData(n, 0);
-        combo.SetCurSel(n);
+        CFormulaTree* pPage = pFormula ? GetPageByFormula(pFormula) : GetPage();
+        const HTREEITEM hRoot = pPage ? pPage->FindRootItem("") : nullptr;
+        if (hRoot) {
+            HTREEITEM hWanted = pPage->AddGroup(kOwnGroup);
+            if (pFormula)
+                if (CFormulaTreeItem* pNode = pPage->FindNodeByExpression(pFormula, 0))
+                    if (pNode->m_item)
+                        hWanted = pPage->GetParentItem(pNode->m_item);
+            for (HTREEITEM h = pPage->GetChildItem(hRoot); h; h = pPage->GetNextSiblingItem(h)) {
+                if (!pPage->IsGroupItem(h))
+                    continue;
+                const int n = combo.AddString(pPage->GetItemText(h));
+                combo.SetItemData(n, reinterpret_cast<DWORD_PTR>(h));
+                if (h == hWanted)
+                    combo.SetCurSel(n);
+            }
+        }
     }
     pEditor->ShowEditor(1);
 }
 
-void CDlgFormulaMan::AddEditedFormula(CValue*) {}
+void CDlgFormulaMan::AddEditedFormula(CValue* pValue)
+{
+    auto* pFormula = pValue ? pValue->GetFormula() : nullptr;
+    CFormulaTree* pPage = pFormula ? GetPageByFormula(pFormula) : nullptr;
+    if (!pPage)
+        return;
+    if (!pPage->AddFormulaNearSelection(pFormula->GetName(), pValue))
+        pPage->InsertFormula(nullptr, pFormula->GetType(), nullptr, pValue, pPage->FindRootItem(""), 0);
+}
 
-void CDlgFormulaMan::MoveEditedFormula(CExpression*, const CString&, DWORD_PTR) {}
+void CDlgFormulaMan::MoveEditedFormula(CExpression* pFormula, const CString& group, DWORD_PTR groupItem)
+{
+    CFormulaTree* pPage = GetPageByFormula(pFormula);
+    CFormulaTreeItem* pNode = pPage ? pPage->FindNodeByExpression(pFormula, 0) : nullptr;
+    if (!pNode || !pNode->m_item)
+        return;
+    pPage->MoveFormulaToGroup(pNode->m_item, reinterpret_cast<HTREEITEM>(groupItem), group);
+}

@@ -140,6 +140,7 @@ protected:
     }
 
     moduletest::PrivateModule module;
+    moduletest::PrivateModule m_module;
     CSampleHost host;
     HWND m_hEditor = nullptr;
     HWND m_hBox = nullptr;
@@ -405,17 +406,8 @@ HWND FindInsertTree(HWND hEditor)
     return nullptr;
 }
 
-std::string TreeItemText(HWND hTree, HTREEITEM hItem)
-{
-    char buffer[256] = {};
-    TVITEMA item = {};
-    item.mask = TVIF_TEXT;
-    item.hItem = hItem;
-    item.pszText = buffer;
-    item.cchTextMax = sizeof(buffer);
-    ::SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    return buffer;
-}
+using moduletest::ItemText;
+using moduletest::NextItem;
 
 TEST_F(FormulaEditor, AFunctionPickedInTheInsertTreeGoesIntoTheScriptWithItsPrototype)
 {
@@ -427,16 +419,14 @@ TEST_F(FormulaEditor, AFunctionPickedInTheInsertTreeGoesIntoTheScriptWithItsProt
     steps.Step("the function tree shows", [&]() { return (hTree = FindInsertTree(m_hEditor)) != nullptr; }, [&]() {
         // One root per category, "所有" among them holding every function.
         HTREEITEM hRoot = nullptr;
-        for (auto h = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); h;
-             h = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)))) {
+        for (HTREEITEM h = NextItem(hTree, nullptr, TVGN_ROOT); h; h = NextItem(hTree, h, TVGN_NEXT)) {
             ++roots;
-            if (TreeItemText(hTree, h) == "所有")
+            if (ItemText(hTree, h) == "所有")
                 hRoot = h;
         }
         ASSERT_TRUE(hRoot);
-        const auto hFirst = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CHILD,
-                                                                       reinterpret_cast<LPARAM>(hRoot)));
-        picked = TreeItemText(hTree, hFirst);
+        const HTREEITEM hFirst = NextItem(hTree, hRoot, TVGN_CHILD);
+        picked = ItemText(hTree, hFirst);
         ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hFirst));
         ::PostMessageA(hTree, WM_KEYDOWN, VK_RETURN, 0);
     });
@@ -514,6 +504,63 @@ TEST_F(FormulaEditor, TheManagersNewButtonOpensTheEditorForTheCurrentPagesType)
     EXPECT_TRUE(bNewDisabled);
     // Closing the editor gives the manager its buttons back.
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hManager, 1069)));
+}
+
+}  // namespace
+
+namespace {
+
+// The first item of a tree, depth first, whose text starts with the bytes.
+HTREEITEM FindTreeItem(HWND hTree, HTREEITEM hFirst, const std::string& prefix)
+{
+    for (HTREEITEM h = hFirst; h; h = NextItem(hTree, h, TVGN_NEXT)) {
+        if (ItemText(hTree, h).rfind(prefix, 0) == 0)
+            return h;
+        if (HTREEITEM hFound = FindTreeItem(hTree, NextItem(hTree, h, TVGN_CHILD), prefix))
+            return hFound;
+    }
+    return nullptr;
+}
+
+TEST_F(FormulaEditor, ASavedFormulaIsFiledInTheChosenGroupAndModifyOpensIt)
+{
+    HWND hManager = ::FindWindowExA(host.GetWindow(), nullptr, nullptr, "公式管理");
+    ASSERT_TRUE(hManager);
+    HWND hPage = moduletest::PageWindow(hManager, 0);
+    ASSERT_TRUE(hPage);
+    std::string group;
+    StepScript script("group");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        HWND hCombo = ::GetDlgItem(m_hEditor, 7019);
+        const int nSel = static_cast<int>(::SendMessageA(hCombo, CB_GETCURSEL, 0, 0));
+        char text[64] = {};
+        if (nSel >= 0)
+            ::SendMessageA(hCombo, CB_GETLBTEXT, static_cast<WPARAM>(nSel), reinterpret_cast<LPARAM>(text));
+        group = text;
+        SetField(kName, "GRP");
+        SetScript("X: C;");
+        Command(kSave);
+    });
+    script.Step("the formula is saved", [&]() { return HostFormula("GRP") != nullptr; }, StepScript::Nothing());
+    Run(script);
+    EXPECT_EQ(group, "自定义");
+    HTREEITEM hItem = FindTreeItem(hPage, NextItem(hPage, nullptr, TVGN_ROOT), "GRP");
+    ASSERT_TRUE(hItem) << moduletest::DumpTree(hPage);
+    EXPECT_EQ(ItemText(hPage, NextItem(hPage, hItem, TVGN_PARENT)), "自定义");
+
+    // 修改 opens the selected formula.
+    ::SendMessageA(hPage, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
+    std::string caption;
+    StepScript modify("modify");
+    modify.Step("the editor shows the formula", EditorShown(), [&]() { caption = Caption(); });
+    modify.Step("the editor closes", Always(), [this]() { ::PostMessageA(m_hEditor, WM_COMMAND, IDCANCEL, 0); });
+    modify.Step("the editor is hidden", [this]() { return !::IsWindowVisible(m_hEditor); }, StepScript::Nothing());
+    modify.Start();
+    ::PostMessageA(hManager, WM_COMMAND, 1073, 0);
+    harness::PumpUntil([&]() { return modify.Finished() || modify.Failed(); }, 30000);
+    modify.Stop();
+    EXPECT_FALSE(modify.Failed()) << modify.Failure();
+    EXPECT_EQ(caption, "技术指标-GRP");
 }
 
 }  // namespace
