@@ -1,5 +1,6 @@
 // The editor's helper windows: the parameter grid, the compile-error pane,
 // the usage and wizard panes and the script view's period dialog.
+#include "formula/ExprNameMap.h"
 #include "formula/Expression.h"
 #include "manager/win/DlgFormulaEdit.h"
 #include "manager/win/ScriptEditView.h"
@@ -29,7 +30,9 @@ bool CDlgFormulaEdit::ErrorPaneShown() const { return true; }
 void CDlgFormulaEdit::ReportCompileSuccess() {}
 void CDlgFormulaEdit::ResetPeriodDialog() {}
 void CDlgFormulaEdit::ReadPeriodDialog(int16_t&, int16_t&) const {}
-void CDlgFormulaEdit::NoteSharedMapChanged() {}
+// The map's own operations count themselves; a value the host made is
+// reset by the host's code, which counts nothing of this module's.
+void CDlgFormulaEdit::NoteSharedMapChanged() { NoteExprMapChange(); }
 
 CWnd* CDlgFormulaEdit::CreatePeriodDialog(CWnd*) { return nullptr; }
 

@@ -122,10 +122,6 @@ public:
     void MoveEditedFormula(CExpression* pFormula, const CString& group, DWORD_PTR groupItem);
     // Stops, releases and deletes the editor.
     void ReleaseEditor();
-    // Button 1069: the editor for a new formula of the current page's type.
-    void OnNew();
-    // Button 1073: the editor for the selected formula of the current page.
-    void OnModify();
     INT_PTR OpenDialogByCommand(OpenExpressRequest* pRequest);
 
     // Makes the window from template 139 under hParent: a popup overlapped

@@ -57,35 +57,6 @@ INT_PTR CDlgFormulaMan::NewFormula(int nType, int nEditorMode)
     return reinterpret_cast<INT_PTR>(pEditor);
 }
 
-void CDlgFormulaMan::OnNew()
-{
-    CDlgFormulaEdit* pEditor = GetEditorDialog();
-    if (!pEditor)
-        return;
-    const int nTab = GetCurrentTab();
-    if (GetPage() && nTab >= 0 && nTab < kFormulaTabCount) {
-        pEditor->SetTitle(kFormulaTabs[nTab].type, "新建");
-        pEditor->m_nType = kFormulaTabs[nTab].type;
-    }
-    pEditor->PrepareNewFormula();
-    UpdateButtons(FALSE);
-    FillEditorGroups(pEditor, nullptr);
-}
-
-void CDlgFormulaMan::OnModify()
-{
-    CFormulaTree* pPage = GetPage();
-    if (!pPage)
-        return;
-    CFormulaTreeItem* pNode = pPage->GetItemData(pPage->GetSelectedItem());
-    CExpression* pFormula = pNode && pNode->m_kind == kNodeFormula ? pNode->GetExpression() : nullptr;
-    if (!pFormula)
-        return;
-    CDlgFormulaEdit* pEditor = GetEditorDialog();
-    if (pEditor && pEditor->SendMessage(0x468, 1, reinterpret_cast<LPARAM>(pFormula)))
-        UpdateButtons(FALSE);
-}
-
 void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* pEditor, CExpression* pFormula)
 {
     if (!pEditor)
