@@ -3,6 +3,10 @@
 # shell_win.cmake.
 
 fm_library(manager_win manager/win manager_core shell_win framework_win)
+# The formula trees' OLE drop target.
+target_link_libraries(manager_win PUBLIC ole32 uuid)
+# Menu 133 of the formula trees.
+target_sources(shell_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources/formula_tree.rc)
 
 file(GLOB manager_win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/manager/win/*.cpp)
 if(manager_win_test_sources)

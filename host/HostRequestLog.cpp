@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formula/Expression.h"
 #include "framework/core/CString.h"
 
 const char kHostCallbackName[] = "HostNotifyProc";
@@ -62,6 +63,13 @@ std::string StringText(LPARAM lParam)
     return std::string(pText->GetString(), static_cast<size_t>(pText->GetLength()));
 }
 
+// A formula handed over by pointer (a drag out of a formula tree): its name.
+std::string FormulaName(LPARAM lParam)
+{
+    const CString name = reinterpret_cast<const CExpression*>(lParam)->GetName();
+    return std::string(name.GetString(), static_cast<size_t>(name.GetLength()));
+}
+
 }  // namespace
 
 std::string ReadRequestRecord(HostMessage m, WPARAM wParam, LPARAM lParam, UINT nDragMessageId)
@@ -78,6 +86,8 @@ std::string ReadRequestRecord(HostMessage m, WPARAM wParam, LPARAM lParam, UINT 
     if (m == HostMessage::CompileDragData) {
         if (code == CDD_TREE_TEXT)
             return StringText(lParam);
+        if (code == CDD_FORMULA_DROPPED)
+            return FormulaName(lParam);
         if (DragKindSendsRecord(code, nDragMessageId))
             return std::string(p, sizeof(DragData));
     }

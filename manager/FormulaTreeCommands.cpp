@@ -12,6 +12,7 @@
 #include "manager/FormulaManagerCore.h"
 #include "manager/FormulaTreeCore.h"
 #include "shell/HostHandshake.h"
+#include "shell/base/HostLink.h"
 
 namespace {
 
@@ -420,6 +421,20 @@ bool CFormulaTreeCore::DropFromTree(CFormulaTreeCore* pSource, HTREEITEM hTarget
     pSource->m_pStore->Delete(hDragged);
     m_pStore->SelectDropTarget(nullptr);
     return true;
+}
+
+void CFormulaTreeCore::HandDraggedToHost(HTREEITEM hItem)
+{
+    if (!m_pStore || !hItem)
+        return;
+    CExpression* pFormula = IsFormulaItem(hItem) ? GetItemFormula(hItem) : nullptr;
+    if (pFormula && !(pFormula->GetFlags() & kFormulaProtectedSource)) {
+        SendToHost(CDD_FORMULA_DROPPED, reinterpret_cast<LPARAM>(pFormula));
+    } else {
+        CString text = m_pStore->GetText(hItem);
+        SendToHost(CDD_TREE_TEXT, reinterpret_cast<LPARAM>(&text));
+    }
+    FocusHost();
 }
 
 bool CFormulaTreeCore::DropStaleContent()

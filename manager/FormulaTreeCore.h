@@ -90,6 +90,10 @@ CString DeleteForGoodQuestionText(LPCSTR itemText);
 // Item texts cut to 127 bytes end on a character boundary.
 CString CutItemText(const CString& text);
 
+// A formula whose source is protected (the editor's flag) leaves a tree
+// only as text.
+constexpr DWORD kFormulaProtectedSource = 0x20000000;
+
 // Results of a drop inside the tree.
 enum class TreeDropResult { None, Refused, Moved };
 
@@ -217,6 +221,10 @@ public:
     // An OLE drop of the source tree's selected item onto the target (the
     // drop-highlighted item, or null): false when refused, nothing changed.
     bool DropFromTree(CFormulaTreeCore* pSource, HTREEITEM hTarget);
+    // A drag that ended outside the tree: the host gets a formula as
+    // CDD_FORMULA_DROPPED, a protected one and any other item as
+    // CDD_TREE_TEXT with the item's text; then the focus goes to the host.
+    void HandDraggedToHost(HTREEITEM hItem);
     // The editor's insert popup of formulas (mode 5) empties itself when the
     // module changed the shared map since it was filled; true when emptied.
     bool DropStaleContent();

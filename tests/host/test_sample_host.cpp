@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "HostTestSupport.h"
+#include "formula/Expression.h"
 #include "formula/Values.h"
 #include "host/HostAllocator.h"
 #include "tests/harness/Screenshot.h"
@@ -210,6 +211,30 @@ TEST_F(SampleHostTest, AnswersFromInstalledHandlers)
     EXPECT_EQ(host.Log().Entries()[0].answer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stock)));
     host.AnswerCompileData(CDC_DS_FIND_STOCK, nullptr);
     EXPECT_EQ(SendCompileData(CDC_DS_FIND_STOCK, &known), 0);
+}
+
+TEST_F(SampleHostTest, LogsWhatAFormulaTreeHandsOverAndTheCallbacksCodes)
+{
+    CExpression formula(nullptr, nullptr, nullptr);
+    formula.SetName("MA");
+    CString text("均线");
+    const UINT dragId = host.MessageId(HostMessage::CompileDragData);
+    ::SendMessageA(host.GetWindow(), dragId, CDD_FORMULA_DROPPED, reinterpret_cast<LPARAM>(&formula));
+    ::SendMessageA(host.GetWindow(), dragId, CDD_TREE_TEXT, reinterpret_cast<LPARAM>(&text));
+    // Before imports, and a formula made common ('+') or not ('-').
+    for (int code : {100, int('+'), int('-')})
+        CSampleHost::NotifyProc()(nullptr, 1, nullptr, code);
+    const auto& log = host.Log().Entries();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].wParam, 0x1004u);
+    EXPECT_EQ(log[0].bytes, "MA");
+    EXPECT_EQ(log[1].wParam, 0x1006u);
+    EXPECT_EQ(log[1].bytes, "均线");
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_EQ(log[i].message, kHostCallbackName);
+    EXPECT_EQ(log[2].wParam, 100u);
+    EXPECT_EQ(log[3].wParam, 43u);
+    EXPECT_EQ(log[4].wParam, 45u);
 }
 
 TEST(SampleHostWindow, ShowsWhatItReceived)
