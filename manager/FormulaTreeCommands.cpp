@@ -241,7 +241,9 @@ bool CFormulaTreeCore::DeleteUnion(HTREEITEM hItem)
     if (pMap && pMap->LookupFormula(name, kTreeTypeUnion, pFound) && pFound) {
         pMap->RemoveFormula(name, kTreeTypeUnion);
         pMap->RemoveFromOrder(pFound);
-        bHeldByValue = pFound->IsKindOf(RUNTIME_CLASS(CValue)) && static_cast<CValue*>(pFound)->GetData() == pCondition;
+        // The map's values are all of the value family, also those the host
+        // made (whose run-time class is the host's own).
+        bHeldByValue = static_cast<CValue*>(pFound)->GetData() == pCondition;
         delete pFound;
     }
     // The item's own condition goes unless the map's value held that very one.
