@@ -380,9 +380,7 @@ int CFormulaTreeCore::MoveFormulaToGroup(HTREEITEM hItem, HTREEITEM hGroup, LPCS
             return 1;
     }
     CFormulaTreeItem* pNode = GetNode(hItem);
-    CString text = m_pStore->GetText(hItem);
-    if (text.GetLength() > 127)
-        text = text.Left(CharStart936(text, text.GetLength(), 127));
+    const CString text = CutItemText(m_pStore->GetText(hItem));
     int nImage = 0, nSelected = 0;
     m_pStore->GetImages(hItem, nImage, nSelected);
     const UINT state = m_pStore->GetState(hItem, kItemBold | kItemStateImageMask);
