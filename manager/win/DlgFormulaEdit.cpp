@@ -7,6 +7,7 @@
 #include "formula/SystemSeam.h"
 #include "formula/Values.h"
 #include "framework/win/App.h"
+#include "framework/grid/GridCtrl.h"
 #include "framework/win/Gdi.h"
 #include "framework/win/ImageList.h"
 #include "framework/win/MessageBox.h"
@@ -453,13 +454,16 @@ CExpression* CCompileEditView::SaveFormula(CDlgFormulaEdit* pEditor)
     auto* pNew = new CExpression(m_pExprMap, m_pVarMap, m_pFuncMap);
     pEditor->ApplyGridParams(pNew);
     int nErrors = 0;
+    pEditor->BeginErrorPane(text);
     try {
         nErrors = pNew->Compile(text);
     } catch (...) {
+        pEditor->EndErrorPane(1);
         delete pNew;
         throw;
     }
     if (nErrors != 0) {
+        pEditor->EndErrorPane(nErrors);
         pEditor->SelectResultTab(1);
         delete pNew;
         return nullptr;
@@ -486,8 +490,15 @@ CExpression* CCompileEditView::SaveFormula(CDlgFormulaEdit* pEditor)
     pNew->SetName(name);
     pNew->SetFlags(SavedFormulaFlags(pNew->GetFlags(), pEditor->m_flagCopy, pEditor->m_placement));
     if (bAdd && !pMap->AddIfAbsent(name, pValue)) {
-        // The key is held by another value after all: this one must not leak.
-        delete pValue;
+        // The key is held by another value after all: a new value must not
+        // leak, a renamed one goes back under its old key.
+        pEditor->EndErrorPane(1);
+        if (bExisted) {
+            pNew->SetName(pEditor->m_openedName);
+            (*pMap)[pNew->GetKey()] = pValue;
+        } else {
+            delete pValue;
+        }
         return nullptr;
     }
     CString description;
@@ -517,7 +528,7 @@ CExpression* CCompileEditView::SaveFormula(CDlgFormulaEdit* pEditor)
     CDlgFormulaEdit::NoteSharedMapChanged();
     if (HWND hHost = GetHostMainWindow())
         ::SendMessageA(hHost, GetHostMessageId(HostMessage::CompileUpdateData), 0, reinterpret_cast<LPARAM>(pNew));
-    pEditor->ReportCompileSuccess();
+    pEditor->EndErrorPane(0);
     pEditor->SelectResultTab(1);
     return pNew;
 }

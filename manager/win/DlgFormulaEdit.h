@@ -19,6 +19,7 @@
 class CDlgFormulaMan;
 class CExpression;
 class CFormulaTree;
+class CGridCtrl;
 class CScriptEditViewFormula;
 
 // The prompts of the name-and-password dialog as the editor uses them:
@@ -94,7 +95,7 @@ public:
     CFormulaStatusEdit m_status;
     DWORD m_flagCopy;
     CScriptEditViewFormula* m_pView;
-    CWnd* m_pGrid;
+    CGridCtrl* m_pGrid;
     CDlgFormulaMan* m_pManager;
     CString m_confirmedPassword;
     uint16_t m_editMode;
@@ -173,9 +174,11 @@ private:
     void ApplyGridParams(CExpression* pFormula);
     void LayoutErrorPane(const RECT& rcBand);
     void ClearErrorPane();
+    // The compile-error pane takes the records of this compile only.
+    void BeginErrorPane(const CString& text);
+    void EndErrorPane(int nErrors);
     void ShowErrorPane();
     bool ErrorPaneShown() const;
-    void ReportCompileSuccess();
     void ResetPeriodDialog();
     void ReadPeriodDialog(int16_t& rDisabled, int16_t& rDefault) const;
     // Tells the trees that the shared expression map changed.

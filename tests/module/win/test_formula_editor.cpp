@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "formula/ExprNameMap.h"
 #include "formula/Expression.h"
@@ -561,6 +562,111 @@ TEST_F(FormulaEditor, ASavedFormulaIsFiledInTheChosenGroupAndModifyOpensIt)
     modify.Stop();
     EXPECT_FALSE(modify.Failed()) << modify.Failure();
     EXPECT_EQ(caption, "技术指标-GRP");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kErrorList = 1104;
+
+// The compile-error pane: the editor's child dialog that holds list 1104.
+HWND ErrorPane(HWND hEditor)
+{
+    for (HWND h = ::GetWindow(hEditor, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        if (::GetDlgItem(h, kErrorList))
+            return h;
+    return nullptr;
+}
+
+std::vector<std::string> PaneRows(HWND hPane)
+{
+    std::vector<std::string> rows;
+    HWND hList = ::GetDlgItem(hPane, kErrorList);
+    const int n = static_cast<int>(::SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char buffer[512] = {};
+        LVITEMA item = {};
+        item.iSubItem = 0;
+        item.pszText = buffer;
+        item.cchTextMax = sizeof(buffer);
+        ::SendMessageA(hList, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        rows.push_back(buffer);
+    }
+    return rows;
+}
+
+TEST_F(FormulaEditor, AFailedCompileListsItsErrorsInPlaceOfTheStatusAndAFixReplacesThem)
+{
+    HWND hPane = nullptr;
+    std::vector<std::string> failed, fixed;
+    std::string selected;
+    bool bStatusShownBefore = false;
+    bool bStatusHiddenAfter = false;
+    StepScript script("errors");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        hPane = ErrorPane(m_hEditor);
+        ASSERT_TRUE(hPane);
+        bStatusShownBefore = ::IsWindowVisible(::GetDlgItem(m_hEditor, 1090)) && !::IsWindowVisible(hPane);
+        SetField(kName, "ERRS");
+        SetScript("{甲乙}\r\nX: FOO1+1;\r\nY: BAR2;");
+        Command(kCompile);
+    });
+    script.Step("the errors are listed", [&]() { return !PaneRows(hPane).empty(); }, [&]() {
+        failed = PaneRows(hPane);
+        bStatusHiddenAfter = !::IsWindowVisible(::GetDlgItem(m_hEditor, 1090)) && ::IsWindowVisible(hPane);
+        HWND hView = ::GetDlgItem(m_hEditor, kScript);
+        char buffer[64] = {};
+        ::SendMessageA(hView, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+        selected = buffer;
+        ::RedrawWindow(m_hEditor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        harness::Image image;
+        ASSERT_TRUE(harness::CaptureWindow(m_hEditor, image));
+        EXPECT_TRUE(harness::SavePng(image, harness::ArtifactPath("formula-editor-errors.png")));
+        SetScript("X: C+1;");
+        Command(kCompile);
+    });
+    script.Step("the fixed text compiles", [&]() { return HostFormula("ERRS") != nullptr; },
+                [&]() { fixed = PaneRows(hPane); });
+    Run(script);
+    EXPECT_TRUE(bStatusShownBefore);
+    EXPECT_TRUE(bStatusHiddenAfter);
+    ASSERT_GE(failed.size(), 2u);
+    EXPECT_EQ(failed[0].rfind("错误号:-1010;", 0), 0u) << failed[0];
+    EXPECT_EQ(selected, "FOO1");
+    ASSERT_EQ(fixed.size(), 1u);
+    EXPECT_EQ(fixed[0], "公式编译（测试）通过!");
+}
+
+TEST_F(FormulaEditor, ThePeriodDialogShowsTheFormulasPeriodsAndASaveTakesItsValues)
+{
+    CExpression* pFormula = AddHostFormula("PER", "X: C;");
+    pFormula->SetDisabledPeriods(0x6);
+    pFormula->SetDefaultPeriod(128);
+    HWND hPeriods = nullptr;
+    bool b1Checked = false, b2Checked = false, bDayChecked = true;
+    StepScript script("periods");
+    script.Step("the editor shows the formula", EditorShown(), [&]() { Command(1021); });
+    script.Step("the period dialog shows", StepScript::DialogShownBy(&m_hEditor, "公式禁用分析周期设置", &hPeriods),
+                [&]() {
+                    b1Checked = ::IsDlgButtonChecked(hPeriods, 1453) == BST_CHECKED;
+                    b2Checked = ::IsDlgButtonChecked(hPeriods, 1454) == BST_CHECKED;
+                    bDayChecked = ::IsDlgButtonChecked(hPeriods, 1458) == BST_CHECKED;
+                    ::SendMessageA(::GetDlgItem(hPeriods, 1460), BM_CLICK, 0, 0);  // 月线
+                    ::PostMessageA(hPeriods, WM_COMMAND, IDOK, 0);
+                });
+    script.Step("it is hidden", [&]() { return !::IsWindowVisible(hPeriods); }, [&]() {
+        SetScript("X: C*9;");
+        Command(kCompile);
+    });
+    script.Step("the save took the dialog's periods", [&]() { return HostSource("PER") == "X: C*9;"; }, [&]() {
+        EXPECT_EQ(HostFormula("PER")->GetDisabledPeriods(), 0x6 | 0x100);
+        EXPECT_EQ(HostFormula("PER")->GetDefaultPeriod(), 128);
+    });
+    Run(script, pFormula);
+    EXPECT_TRUE(b1Checked);
+    EXPECT_TRUE(b2Checked);
+    EXPECT_FALSE(bDayChecked);
 }
 
 }  // namespace
