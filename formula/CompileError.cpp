@@ -106,11 +106,30 @@ CString CExprError::GetContextText() const
     return m_pContext ? *m_pContext : CString();
 }
 
+namespace {
+int g_nCompileDepth = 0;
+}  // namespace
+
+CCompileScope::CCompileScope() noexcept
+{
+    ++g_nCompileDepth;
+}
+
+CCompileScope::~CCompileScope()
+{
+    --g_nCompileDepth;
+}
+
+int GetCompileDepth() noexcept
+{
+    return g_nCompileDepth;
+}
+
 void AddCompileError(CExprError* pError)
 {
     if (!pError)
         return;
-    if (g_hCompileOwner && SeamIsWindow(g_hCompileOwner))
+    if (g_nCompileDepth <= 1 && g_hCompileOwner && SeamIsWindow(g_hCompileOwner))
         SeamSendMessage(g_hCompileOwner, WM_COMPILE_ERROR, 0, reinterpret_cast<LPARAM>(pError));
     // The list is looked at only now: the owner may have cleared it.
     try {

@@ -74,15 +74,30 @@ public:
 };
 
 // Hands a heap record to the list (null is ignored). The compile owner, when
-// it is still a window, receives WM_COMPILE_ERROR first; the receiver may
-// even clear the list meanwhile. If the list cannot grow the record is
-// deleted and the memory exception passed on.
+// it is still a window and no inner compile runs, receives WM_COMPILE_ERROR
+// first; the receiver may even clear the list meanwhile. If the list cannot
+// grow the record is deleted and the memory exception passed on.
 void AddCompileError(CExprError* pError);
 // Deletes every record (last to first) and the list itself.
 void ClearCompileErrors();
 int GetCompileErrorCount();
 // The i-th record, or null out of range.
 CExprError* GetCompileError(int i);
+
+// One running compile. Compiles nest when a formula needs another one
+// compiled on the way (the private copy of a reference, a referenced
+// formula compiled on demand): the errors of an inner compile go to the
+// list as before, but reach no owner, which shows the compile it started
+// (the outer compile reports a failed reference itself).
+class CCompileScope {
+public:
+    CCompileScope() noexcept;
+    ~CCompileScope();
+    CCompileScope(const CCompileScope&) = delete;
+    CCompileScope& operator=(const CCompileScope&) = delete;
+};
+// How many compiles are running (0 outside any).
+int GetCompileDepth() noexcept;
 
 // The window told of each error (null: none). The owner must call
 // ClearCompileOwner from its window's destruction, so that a window handle

@@ -11,6 +11,7 @@
 
 int CExpression::Compile(LPCSTR text)
 {
+    const CCompileScope scope;
     ClearCompileErrors();
     SetSourceText(text);
     Parse();
@@ -19,6 +20,7 @@ int CExpression::Compile(LPCSTR text)
 
 int CExpression::Recompile()
 {
+    const CCompileScope scope;
     ClearCompileErrors();
     Parse();
     return GetCompileErrorCount();

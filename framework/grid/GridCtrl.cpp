@@ -580,7 +580,8 @@ void CGridCtrl::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         m_nPendingLead = static_cast<unsigned char>(nChar);
         return;
     }
-    if (nChar >= 0x20 && nChar != 0x7F)
+    // Backspace edits the text without its last character.
+    if ((nChar >= 0x20 && nChar != 0x7F) || nChar == VK_BACK)
         EditCell(focus.row, focus.col, nChar);
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "builtins/FormulaRef.h"
+#include "formula/CompileError.h"
+#include "formula/SystemSeam.h"
 #include "tests/builtins/FakeHost.h"
 #include "test_market_fields_fixture.h"
 
@@ -111,6 +113,40 @@ TEST_F(FormulaRefTest, TheErrorsOfAReference)
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front(), -1014);  // the referenced formula's own report first
     EXPECT_NE(std::find(codes.begin(), codes.end(), -1037), codes.end());
+}
+
+// The compile owner as a window of the system seam: the codes it was told.
+std::vector<int> g_toldOwner;
+HWND const kOwnerWindow = reinterpret_cast<HWND>(0x4321);
+BOOL OwnerIsWindow(HWND h) { return h == kOwnerWindow; }
+LRESULT TellOwner(HWND, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg == WM_COMPILE_ERROR && lParam)
+        g_toldOwner.push_back(reinterpret_cast<const CExprError*>(lParam)->m_nCode);
+    return 0;
+}
+
+TEST_F(FormulaRefTest, AReferencedFormulasOwnErrorsReachNoCompileOwner)
+{
+    const SystemSeam old = SetSystemSeam(SystemSeam{&PortableRegisterWindowMessage, &OwnerIsWindow, &TellOwner});
+    SetCompileOwner(kOwnerWindow);
+    g_toldOwner.clear();
+    Save("BAD", "Y: 1+;");
+    CExpression f;
+    EXPECT_NE(f.Compile("X: \"BAD.Y\";"), 0);
+    // The owner hears only the referencing formula's errors, not those of
+    // BAD compiled on the way (their positions are in another text).
+    ASSERT_FALSE(g_toldOwner.empty());
+    EXPECT_EQ(g_toldOwner.front(), -1037);
+    EXPECT_EQ(std::find(g_toldOwner.begin(), g_toldOwner.end(), -1014), g_toldOwner.end());
+    EXPECT_EQ(GetCompileDepth(), 0);
+    // Compiled on its own, BAD's errors are told.
+    g_toldOwner.clear();
+    CExpression bad;
+    EXPECT_NE(bad.Compile("Y: 1+;"), 0);
+    EXPECT_EQ(g_toldOwner.front(), -1014);
+    SetCompileOwner(nullptr);
+    SetSystemSeam(old);
 }
 
 TEST_F(FormulaRefTest, AFormulaThatReachesItselfDoesNotCompile)

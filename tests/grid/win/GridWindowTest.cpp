@@ -215,6 +215,12 @@ TEST_F(GridWindowTest, DoubleClickAndEnterKeepTheTextEscapeBringsItBack)
     Type("5");
     Key(VK_RETURN);
     EXPECT_EQ(grid.GetItemText(3, 2), "75");
+    Focus(3, 2);
+    Type("\b");  // Backspace: the text without its last character
+    ASSERT_TRUE(grid.IsEditing());
+    EXPECT_STREQ(TextOf(grid.GetEditorWindow()), "7");
+    Key(VK_RETURN);
+    EXPECT_EQ(grid.GetItemText(3, 2), "7");
     // Fixed cells are never edited.
     EXPECT_FALSE(grid.EditCell(0, 2, VK_RETURN));
     EXPECT_FALSE(grid.EditCell(3, 0, VK_RETURN));
