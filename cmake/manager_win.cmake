@@ -11,7 +11,8 @@ target_sources(shell_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources/formula
 file(GLOB manager_win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/manager/win/*.cpp)
 if(manager_win_test_sources)
   add_executable(test_manager_win ${manager_win_test_sources}
-                 ${CMAKE_SOURCE_DIR}/tests/controls/ControlsTestSupport.cpp)
+                 ${CMAKE_SOURCE_DIR}/tests/controls/ControlsTestSupport.cpp
+                 ${CMAKE_SOURCE_DIR}/manager/win/FormulaFind.rc)
   target_include_directories(test_manager_win PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(test_manager_win PRIVATE ${FM_COMPILE_OPTIONS})
   target_link_libraries(test_manager_win PRIVATE gtest_main manager_win shell_win_resources test_harness)

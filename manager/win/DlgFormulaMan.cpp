@@ -948,6 +948,8 @@ void CDlgFormulaMan::CloseAndRelease()
 void CDlgFormulaMan::ReleaseData()
 {
     try {
+        // No search may run while the maps are emptied.
+        StopAllFormulaSearches();
         if (g_pAlarmManager) {
             CKivBaseDialog* p = g_pAlarmManager;
             g_pAlarmManager = nullptr;

@@ -43,11 +43,14 @@ void RunFormulaImport(CDlgFormulaMan* pManager, bool bTemporary);
 // the request (0 when nothing was imported).
 INT_PTR ImportFormulaFile(CDlgFormulaMan* pManager, const CString& path);
 
-// --- find (ManagerDialogsFind.cpp) ----------------------------------------------------------
+// --- find (DlgFormulaFind.cpp) ----------------------------------------------------------------
 // A new modeless find dialog for the request code (0xFFFF from the
 // manager's button), parent pParent or, when null, the host window; it
-// shows and deletes itself.
+// shows and deletes itself. Null when its window could not be made.
 CKivBaseDialog* OpenFormulaFindDialog(int nCode, CWnd* pParent);
+// Ends every running search and waits for the workers (the manager before
+// it empties the shared maps). Never waits while the module unloads.
+void StopAllFormulaSearches();
 
 // --- screening and alarms (ManagerDialogsScreening.cpp) ---------------------------------------
 // Modal: requests 0x7xx and 0x8xx (the request as a whole), 0x900 (mode 0)

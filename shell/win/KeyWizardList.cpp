@@ -8,6 +8,7 @@
 #include "shell/HostHandshake.h"
 #include "shell/base/DataPath.h"
 #include "shell/base/ShellUtil.h"
+#include "shell/win/SentMessageWait.h"
 #include "shell/win/WndKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CKeyWizardList, CKeyListBoxBase)
@@ -266,15 +267,8 @@ BOOL CKeyWizardList::StopSearch()
     if (state != kNoWorker && state != kLeaving)
         s.state = kStopRequested;
     if (s.hThread) {
-        // The worker may be inside a SendMessage to this thread: answer it
-        // while waiting.
-        for (;;) {
-            const DWORD r = ::MsgWaitForMultipleObjects(1, &s.hThread, FALSE, 100, QS_SENDMESSAGE);
-            if (r == WAIT_OBJECT_0 || r == WAIT_FAILED)
-                break;
-            MSG msg;
-            ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
+        // The worker may be inside a SendMessage to this thread.
+        WaitAnsweringSentMessages(s.hThread);
         ::CloseHandle(s.hThread);
         s.hThread = nullptr;
     }

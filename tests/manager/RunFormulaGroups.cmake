@@ -66,6 +66,15 @@ run_case("a file of another version: its header, then no record"
          "list;${WORK}/text.exp" 1 "1094795585\t1111638594\txyz\n" "REGEX:not a formula file of version 100001001")
 run_case("a file cut short in its header" "list;${WORK}/short.exp" 1 "" "REGEX:not read whole")
 run_case("no page" "build;${fresh}" 2 "" "REGEX:needs --page")
+
+# find over the formula file of the in-process test (rows in the map's order).
+run_case("find in every field and type" "find;${DATA}/find.exp;ma" 0
+         "1\tCROSSMA\t均线金叉\t条件选股\n2\tMA\t均线\t技术指标\n3\tEMA\t指数平均\t技术指标\n找到 3 个对象\n" "")
+run_case("find in descriptions of one type" "find;${DATA}/find.exp;均线;--scope;description;--types;2" 0
+         "1\tCROSSMA\t均线金叉\t条件选股\n找到 1 个对象\n" "")
+run_case("find without hits" "find;${DATA}/find.exp;nothing" 0 "找到 0 个对象\n" "")
+run_case("find in a file that is none" "find;${WORK}/text.exp;MA" 1 "" "REGEX:not a formula file")
+run_case("find with an unknown scope" "find;${DATA}/find.exp;MA;--scope;everything" 2 "" "REGEX:unknown scope")
 run_case("no command" "" 2 "" "REGEX:^usage:")
 
 # convert: the foreign files of tests/manager/data (make_foreign_files.py).

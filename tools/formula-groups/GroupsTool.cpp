@@ -12,31 +12,18 @@
 #include "manager/FormulaTreeCore.h"
 #include "shell/HostHandshake.h"
 #include "tools/formula-calc/CalcText.h"
+#include "tools/formula-groups/GroupsText.h"
 
 namespace formula_groups {
 namespace {
 
-using formula_calc::Cp936ToUtf8;
-
 const char kUsage[] =
     "usage: formula-groups list FILE\n"
     "       formula-groups build OUT --page NAME [--from FILE] [--group NAME]...\n"
-    "       formula-groups convert FILE OUT\n";
-
-std::string Utf8(const CString& text) { return Cp936ToUtf8(std::string(text.GetString(), static_cast<size_t>(text.GetLength()))); }
+    "       formula-groups convert FILE OUT\n"
+    "       formula-groups find FILE KEYWORD [--scope name,description,notes,wizard,source] [--types MASK]\n";
 
 std::string Number(long long n) { return std::to_string(n); }
-
-bool ToCp936(const std::string& utf8, CString& out, std::string& err)
-{
-    std::string bytes, error;
-    if (!formula_calc::Utf8ToCp936(utf8, bytes, error)) {
-        err += "formula-groups: " + error + "\n";
-        return false;
-    }
-    out = CString(bytes.c_str());
-    return true;
-}
 
 // "NAME<TAB>FORMULA-TYPE<TAB>0xFLAGS<TAB>PARAM,..." of a formula.
 std::string FormulaColumns(const CExpression& formula)
@@ -224,6 +211,8 @@ int RunFormulaGroups(const std::vector<std::string>& args, std::string& out, std
             return Build(args, out, err);
         if (!args.empty() && args[0] == "convert")
             return Convert(args, out, err);
+        if (!args.empty() && args[0] == "find")
+            return FindInFile(args, out, err);
         err += kUsage;
         return 2;
     } catch (CException* e) {

@@ -11,4 +11,8 @@ namespace formula_groups {
 // failed (the output file then stays as it was), 2 a bad command line.
 int RunFormulaGroups(const std::vector<std::string>& args, std::string& out, std::string& err);
 
+// find FILE KEYWORD [--scope ...] [--types MASK]: the find dialog's search
+// over the formulas of a file; one row per hit, then the count.
+int FindInFile(const std::vector<std::string>& args, std::string& out, std::string& err);
+
 }  // namespace formula_groups

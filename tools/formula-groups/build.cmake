@@ -18,11 +18,13 @@ if(LANE STREQUAL "win32")
 endif()
 if(TARGET test_manager)
   target_link_libraries(test_manager PRIVATE formula_groups_tool)
+  target_compile_definitions(test_manager PRIVATE FM_MANAGER_DATA="${CMAKE_SOURCE_DIR}/tests/manager/data")
 endif()
 
 add_test(NAME ${LANE}.tools.formula-groups
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:formula-groups>
                  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/formula-groups-test
+                 -DDATA=${CMAKE_SOURCE_DIR}/tests/manager/data
                  -P ${CMAKE_SOURCE_DIR}/tests/manager/RunFormulaGroups.cmake)
 set_tests_properties(${LANE}.tools.formula-groups PROPERTIES TIMEOUT 300)
