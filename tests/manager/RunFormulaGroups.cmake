@@ -73,7 +73,7 @@ run_case("find in every field and type" "find;${DATA}/find.exp;ma" 0
 run_case("find in descriptions of one type" "find;${DATA}/find.exp;均线;--scope;description;--types;2" 0
          "1\tCROSSMA\t均线金叉\t条件选股\n找到 1 个对象\n" "")
 run_case("find without hits" "find;${DATA}/find.exp;nothing" 0 "找到 0 个对象\n" "")
-run_case("find in a file that is none" "find;${WORK}/text.exp;MA" 1 "" "REGEX:not a formula file")
+run_case("find in a file of neither form" "find;${WORK}/text.exp;MA" 1 "" "不可识别的文件格式\n")
 run_case("find with an unknown scope" "find;${DATA}/find.exp;MA;--scope;everything" 2 "" "REGEX:unknown scope")
 run_case("no command" "" 2 "" "REGEX:^usage:")
 

@@ -4,6 +4,7 @@
 // own test (FM_WRITE_FIXTURES=1 writes it again).
 #include <cstdlib>
 
+#include "tests/manager/ForeignFileBuilder.h"
 #include "tests/manager/ManagerTestSupport.h"
 #include "tools/formula-groups/GroupsTool.h"
 
@@ -98,18 +99,39 @@ TEST_F(FormulaGroupsFindTest, FindPrintsTheDialogsRowsThenTheCount)
     }
 }
 
+TEST_F(FormulaGroupsFindTest, AForeignFileIsSearchedAsItsImportPreviewShowsIt)
+{
+    foreign::Record indicator;
+    indicator.name = "FMA";
+    indicator.description = "外来均线";
+    indicator.source = "X: MA(C,5);";
+    foreign::Record condition = indicator;
+    condition.kind = 0;
+    condition.name = "FCROSS";
+    condition.description = "外来交叉";
+    const std::string path = Folder() + "foreign.exp";
+    WriteAll(path, foreign::File({indicator, condition}).str());
+    ASSERT_EQ(Run({"find", path, Utf8(u8"外来"), "--scope", "description", "--types", "2"}), 0) << err;
+    EXPECT_EQ(out, Utf8(u8"1\tFCROSS\t外来交叉\t条件选股\n找到 1 个对象\n"));
+    ASSERT_EQ(Run({"find", path, "ma("}), 0) << err;
+    EXPECT_NE(out.find(Utf8(u8"找到 2 个对象")), std::string::npos) << out;
+}
+
 TEST_F(FormulaGroupsFindTest, BadFilesAndOptionsAreRefused)
 {
     const std::string path = WriteFile();
     const std::string text = Folder() + "text.exp";
     WriteAll(text, "not a formula file");
+    const std::string cut = Folder() + "cut.exp";
+    WriteAll(cut, ReadAll(path).substr(0, 40));
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {{"find", Folder() + "none.exp", "MA"}, 1, "cannot be opened"},
-        {{"find", text, "MA"}, 1, "not a formula file"},
+        {{"find", Folder() + "none.exp", "MA"}, 1, "cannot be read"},
+        {{"find", text, "MA"}, 1, Utf8(u8"不可识别的文件格式").c_str()},
+        {{"find", cut, "MA"}, 1, "not read whole"},
         {{"find", path}, 2, "usage:"},
         {{"find", path, "MA", "--scope", "names"}, 2, "unknown scope"},
         {{"find", path, "MA", "--types", "x"}, 2, "bad type mask"},

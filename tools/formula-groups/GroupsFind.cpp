@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "formula/ExprNameMap.h"
-#include "framework/core/File.h"
 #include "manager/FormulaFindCore.h"
+#include "manager/FormulaImport.h"
 #include "manager/FormulaTreeCore.h"
 #include "shell/HostHandshake.h"
 #include "tools/formula-groups/GroupsText.h"
@@ -16,8 +16,8 @@ namespace {
 const char kFindUsage[] = "usage: formula-groups find FILE KEYWORD [--scope name,description,notes,wizard,source] "
                           "[--types MASK]\n";
 
-// The formulas of a file in a map of their own, as an import preview holds
-// them: a check-box tree over that map loads the file.
+// The formulas of a file in a map of their own, as the import preview
+// holds them: a check-box tree over that map loads the file, of either form.
 class Preview : public CFormulaTreeCore {
 public:
     Preview() : CFormulaTreeCore("", &m_items)
@@ -86,15 +86,17 @@ int FindInFile(const std::vector<std::string>& args, std::string& out, std::stri
     SetBuiltinRegistration([](CExprNameMap*) {});
     AttachHost(nullptr);
     int status = 0;
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
-        err += "formula-groups: " + args[1] + ": cannot be opened\n";
-        status = 1;
-    } else {
-        file.Close();
+    {
         Preview preview;
-        if (!preview.LoadSaveGroupFile(TRUE, path, 0)) {
-            err += "formula-groups: " + args[1] + ": not a formula file that reads whole\n";
+        const int kind = LoadFormulaFilePreview(preview, path, 0);
+        if (kind == kPreviewUnreadable) {
+            err += "formula-groups: " + args[1] + ": cannot be read (missing or empty)\n";
+            status = 1;
+        } else if (kind == kPreviewUnknown) {
+            err += Utf8(CString("不可识别的文件格式")) + "\n";
+            status = 1;
+        } else if (kind == kPreviewArchiveDamaged) {
+            err += "formula-groups: " + args[1] + ": not read whole (damaged or cut short)\n";
             status = 1;
         } else {
             CFormulaFindSnapshot snapshot;

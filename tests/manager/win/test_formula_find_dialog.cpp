@@ -103,6 +103,10 @@ TEST_F(FormulaFindDialogTest, ASearchListsTheHitsWithTheirColumnsAndKeepsTheKeyw
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_FF_SEARCH)));
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_FF_STOP)));
     EXPECT_EQ(::IsDlgButtonChecked(m_hDialog, IDC_FF_ALL), static_cast<UINT>(BST_CHECKED));
+    // The animation resource opens (hidden until a search runs).
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_FF_ANIMATE)));
+    EXPECT_TRUE(::SendMessageA(Item(IDC_FF_ANIMATE), ACM_OPENA, reinterpret_cast<WPARAM>(::GetModuleHandleA(nullptr)),
+                               reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(IDR_FORMULA_FIND_AVI))));
 
     Search("ma");
     ASSERT_TRUE(WaitForEnd());
@@ -180,6 +184,7 @@ TEST_F(FormulaFindDialogTest, AStopKeepsTheRowsFoundSoFarAndCountsThem)
     Open();
     Search("ZZ");
     ASSERT_TRUE(harness::PumpUntil([&] { return Rows() >= 3; }, 30000));
+    EXPECT_TRUE(::IsWindowVisible(Item(IDC_FF_ANIMATE)));
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_FF_SEARCH)));
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_FF_STOP)));
     // A second start while searching is refused.

@@ -20,6 +20,7 @@
 #include "manager/FormulaItemStore.h"
 #include "manager/FormulaTreeCore.h"
 #include "shell/HostHandshake.h"
+#include "tests/harness/WindowFind.h"
 
 namespace moduletest {
 
@@ -75,6 +76,35 @@ inline CExpression* AddHostFormula(CSampleHost& host, const char* pszName, const
     pValue->SetData(pFormula);
     host.ExprMap().SetAt(pFormula->GetKey(), pValue);
     return pFormula;
+}
+
+// The module's find dialog ("公式查找"), or null.
+inline HWND FindFindDialog() { return ::FindWindowA(nullptr, "公式查找"); }
+
+// Searches in a find dialog and waits for its count line.
+inline bool SearchInFindDialog(HWND hFind, const char* keyword)
+{
+    ::SetWindowTextA(::GetDlgItem(hFind, 7057), keyword);
+    ::SendMessageA(hFind, WM_COMMAND, MAKEWPARAM(7055, BN_CLICKED), 0);
+    return harness::PumpUntil(
+        [&] {
+            return harness::ControlTextBytes(hFind, 7065).rfind("找到", 0) == 0 &&
+                   ::IsWindowEnabled(::GetDlgItem(hFind, 7055));
+        },
+        30000);
+}
+
+// A double click on a row of a find dialog's result list.
+inline void ActivateFindRow(HWND hFind, int nRow)
+{
+    const HWND hList = ::GetDlgItem(hFind, 7062);
+    RECT rc = {LVIR_BOUNDS, 0, 0, 0};
+    ::SendMessageA(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rc));
+    const LPARAM at = MAKELPARAM(rc.left + 40, (rc.top + rc.bottom) / 2);
+    ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(hList, WM_LBUTTONUP, 0, at);
+    ::SendMessageA(hList, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ::SendMessageA(hList, WM_LBUTTONUP, 0, at);
 }
 
 // FormulaModule.dll copied into a new temporary folder, removed again.

@@ -160,6 +160,33 @@ TEST_F(ManagerPages, HandOverSelectsTheFormulaAndRefreshSetsItsBoldState)
     EXPECT_EQ(ItemState(hPage, hItem, TVIS_BOLD), 0u);
 }
 
+TEST_F(ManagerPages, TheFindButtonsRowsSelectTheFormulasTabAndItem)
+{
+    const HWND hMan = Open();
+    ASSERT_TRUE(::IsWindow(hMan));
+    const HWND hTab = ::GetDlgItem(hMan, 1080);
+    ::SendMessageA(hTab, TCM_SETCURSEL, 2, 0);
+    ::SendMessageA(hMan, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+    const HWND hFind = FindFindDialog();
+    ASSERT_TRUE(hFind);
+    ASSERT_TRUE(SearchInFindDialog(hFind, "ma10"));
+    ASSERT_EQ(::SendMessageA(::GetDlgItem(hFind, 7062), LVM_GETITEMCOUNT, 0, 0), 1);
+    ActivateFindRow(hFind, 0);
+    EXPECT_EQ(::SendMessageA(hTab, TCM_GETCURSEL, 0, 0), 0);
+    const HWND hPage = PageWindow(hMan, 0);
+    EXPECT_EQ(ItemText(hPage, NextItem(hPage, nullptr, TVGN_CARET)), "MA10");
+    // The manager took it: nothing reached the host.
+    EXPECT_TRUE(host.Log().Find("Compile Drag Data", CDD_FORMULA).empty());
+    // Closing the manager while the dialog is open: the dialog stays and
+    // hands nothing over any more.
+    EXPECT_EQ(X().pfnCloseCompile(0), 0);
+    Pump();
+    ASSERT_TRUE(::IsWindow(hFind));
+    ActivateFindRow(hFind, 0);
+    ::SendMessageA(hFind, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(::IsWindow(hFind));
+}
+
 TEST_F(ManagerPages, ShowExpressionSelectsTheFormulaOnItsPage)
 {
     const HWND hMan = Open();

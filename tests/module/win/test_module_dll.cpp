@@ -11,12 +11,15 @@
 #include "formula/Values.h"
 #include "host/SampleHost.h"
 #include "shell/base/HostLink.h"
-#include "tests/harness/WindowFind.h"
 #include "tests/module/win/ModuleTestSupport.h"
 
 namespace {
 
 using moduletest::Pump;
+using moduletest::ActivateFindRow;
+using moduletest::AddHostFormula;
+using moduletest::FindFindDialog;
+using moduletest::SearchInFindDialog;
 
 class ModuleDll : public ::testing::Test {
 protected:
@@ -244,61 +247,21 @@ TEST_F(ModuleDll, UnloadInModeOneLeavesTheObjectToTheHost)
 
 // The find dialog of the DLL in the sample host: request 0xD00 opens one
 // with the host window as parent, and an activated row reaches the host as
-// "Compile Drag Data" 0x1002; the manager's 查找 opens one whose rows select
-// the formula's tab in the manager.
-class ModuleFind : public ModuleDll {
-protected:
-    CExpression* AddHostFormula(LPCSTR name, BYTE type)
-    {
-        auto* pValue = new CExpValue;
-        auto* pFormula = new CExpression(nullptr, nullptr, nullptr);
-        pFormula->SetName(name);
-        pFormula->SetType(type);
-        pFormula->SetSourceText("X: CLOSE;");
-        pValue->SetData(pFormula);
-        host.ExprMap().SetAt(pFormula->GetKey(), pValue);
-        return pFormula;
-    }
-    static HWND FindDialog() { return ::FindWindowA(nullptr, "公式查找"); }
-    // Searches in the dialog and waits for its count line.
-    static bool SearchIn(HWND hFind, const char* keyword)
-    {
-        ::SetWindowTextA(::GetDlgItem(hFind, 7057), keyword);
-        ::SendMessageA(hFind, WM_COMMAND, MAKEWPARAM(7055, BN_CLICKED), 0);
-        return harness::PumpUntil(
-            [&] {
-                return harness::ControlTextBytes(hFind, 7065).rfind("找到", 0) == 0 &&
-                       ::IsWindowEnabled(::GetDlgItem(hFind, 7055));
-            },
-            30000);
-    }
-    static void ActivateRow(HWND hFind, int nRow)
-    {
-        const HWND hList = ::GetDlgItem(hFind, 7062);
-        RECT rc = {LVIR_BOUNDS, 0, 0, 0};
-        ::SendMessageA(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rc));
-        const LPARAM at = MAKELPARAM(rc.left + 40, (rc.top + rc.bottom) / 2);
-        ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::SendMessageA(hList, WM_LBUTTONUP, 0, at);
-        ::SendMessageA(hList, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-        ::SendMessageA(hList, WM_LBUTTONUP, 0, at);
-    }
-};
-
-TEST_F(ModuleFind, RequestD00HandsTheActivatedFormulaToTheHost)
+// "Compile Drag Data" 0x1002.
+TEST_F(ModuleDll, RequestD00HandsTheActivatedFormulaToTheHost)
 {
     ASSERT_TRUE(::IsWindow(reinterpret_cast<HWND>(Open(0))));
-    CExpression* pCross = AddHostFormula("CROSSMA", 2);
-    AddHostFormula("KDJ", 1);
+    CExpression* pCross = AddHostFormula(host, "CROSSMA", "X: CLOSE;", 2);
+    AddHostFormula(host, "KDJ", "X: CLOSE;", 1);
     OpenExpressRequest request;
     request.code = 0xD00;
     EXPECT_EQ(X().pfnOpenExpress(0, &request), 0);
-    const HWND hFind = FindDialog();
+    const HWND hFind = FindFindDialog();
     ASSERT_TRUE(hFind);
     EXPECT_EQ(::GetWindow(hFind, GW_OWNER), host.GetWindow());
-    ASSERT_TRUE(SearchIn(hFind, "cross"));
+    ASSERT_TRUE(SearchInFindDialog(hFind, "cross"));
     ASSERT_EQ(::SendMessageA(::GetDlgItem(hFind, 7062), LVM_GETITEMCOUNT, 0, 0), 1);
-    ActivateRow(hFind, 0);
+    ActivateFindRow(hFind, 0);
     const auto handed = host.Log().Find("Compile Drag Data", CDD_FORMULA);
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].lParam, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pCross)));
@@ -312,26 +275,7 @@ TEST_F(ModuleFind, RequestD00HandsTheActivatedFormulaToTheHost)
     host.Module().Unload();
     Pump();
     EXPECT_FALSE(::IsWindow(hFind));
-    EXPECT_FALSE(FindDialog());
-}
-
-TEST_F(ModuleFind, TheManagersFindSelectsTheTabOfTheActivatedFormula)
-{
-    const HWND hMan = reinterpret_cast<HWND>(Open(0));
-    ASSERT_TRUE(::IsWindow(hMan));
-    AddHostFormula("CROSSMA", 2);
-    ::SendMessageA(hMan, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
-    const HWND hFind = FindDialog();
-    ASSERT_TRUE(hFind);
-    ASSERT_TRUE(SearchIn(hFind, "CROSSMA"));
-    ActivateRow(hFind, 0);
-    EXPECT_EQ(::SendMessageA(::GetDlgItem(hMan, 1080), TCM_GETCURSEL, 0, 0), 2);
-    EXPECT_TRUE(host.Log().Find("Compile Drag Data", CDD_FORMULA).empty());  // the manager took it
-    // Closing the manager while a dialog is open leaves no search running.
-    EXPECT_EQ(X().pfnCloseCompile(0), 0);
-    Pump();
-    ::SendMessageA(hFind, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_FALSE(::IsWindow(hFind));
+    EXPECT_FALSE(FindFindDialog());
 }
 
 }  // namespace
