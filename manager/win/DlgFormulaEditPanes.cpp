@@ -19,13 +19,7 @@ CDlgCompileErrors* g_pErrorPane = nullptr;
 
 CDlgFormulaParam* CreatePane(CWnd* pParent, int nMode)
 {
-    auto* pPane = new CDlgFormulaParam;
-    pPane->m_nShowMode = nMode;
-    if (!pPane->Create(pParent)) {
-        delete pPane;
-        return nullptr;
-    }
-    return pPane;
+    return CDlgFormulaParam::New(pParent, nMode);
 }
 
 // Destroys the window of a helper the editor made and deletes it.

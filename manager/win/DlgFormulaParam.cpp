@@ -18,6 +18,17 @@ CDlgFormulaParam::~CDlgFormulaParam()
         DestroyWindow();
 }
 
+CDlgFormulaParam* CDlgFormulaParam::New(CWnd* pParent, int nShowMode)
+{
+    auto* pDialog = new CDlgFormulaParam;
+    pDialog->m_nShowMode = nShowMode;
+    if (!pDialog->Create(pParent)) {
+        delete pDialog;
+        return nullptr;
+    }
+    return pDialog;
+}
+
 BOOL CDlgFormulaParam::Create(CWnd* pParent)
 {
     return Create(AfxGetSafeHwnd(pParent));
@@ -182,7 +193,9 @@ void CDlgFormulaParam::ShowAnimated(int nCmd)
 void CDlgFormulaParam::Finish()
 {
     m_pFormula = nullptr;
-    ShowAnimated(0);
+    // Show command 0 also ends the nested loop of a dialog its owner showed
+    // with ShowDialog.
+    ShowDialog(0);
 }
 
 void CDlgFormulaParam::OnOK()

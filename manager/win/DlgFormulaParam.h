@@ -28,6 +28,9 @@ public:
     CDlgFormulaParam();
     ~CDlgFormulaParam() override;
 
+    // A new dialog of the show mode with its window made (hidden); null when
+    // the window could not be made.
+    static CDlgFormulaParam* New(CWnd* pParent, int nShowMode);
     // The modeless window from template 239 (hidden).
     BOOL Create(CWnd* pParent);
     BOOL Create(HWND hParent);

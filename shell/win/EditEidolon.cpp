@@ -159,10 +159,12 @@ CNumericValue* CEditEidolon::ParameterAt(int nNumber) const
 {
     if (!m_pParams || nNumber < 1 || nNumber > m_pParams->GetOrderCount())
         return nullptr;
-    CObject* pObject = m_pParams->GetOrderAt(nNumber - 1);
-    if (!pObject || !pObject->IsKindOf(RUNTIME_CLASS(CNumericValue)))
+    // Told by the flag word: a parameter the host made has the host's own
+    // run-time class.
+    auto* pValue = static_cast<CValue*>(m_pParams->GetOrderAt(nNumber - 1));
+    if (!pValue || !(pValue->GetFlags() & kValueNumeric))
         return nullptr;
-    return static_cast<CNumericValue*>(pObject);
+    return static_cast<CNumericValue*>(pValue);
 }
 
 // ---- layout ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "host/HostScript.h"
 #include "host/SampleHost.h"
 #include "tests/harness/Screenshot.h"
+#include "tests/harness/WindowFind.h"
 #include "tests/module/win/ModuleTestSupport.h"
 
 namespace {
@@ -62,6 +63,12 @@ TEST_F(HostScript, CommandsReachTheModule)
     EXPECT_EQ(script.Run("express 0x3000"), "0");
     EXPECT_EQ(script.Run("express 0x940"), "0");
     EXPECT_EQ(script.Run("express 0x200 MA5"), "1");
+    // The usage dialog is up and runs its loop from the next message on:
+    // 关闭 ends it.
+    const HWND hUsage = harness::FindThreadDialog(nullptr, "MA5指标用法");
+    EXPECT_NE(hUsage, nullptr);
+    if (hUsage)
+        ::PostMessageA(hUsage, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(script.Run("express 0x200"), "0");  // no formula
     EXPECT_EQ(script.Run("pump 10"), "0");
     EXPECT_EQ(script.Run("bogus"), "unknown command");
