@@ -2,7 +2,7 @@
 # the tree control) and their window tests. Included in the win32 lane after
 # shell_win.cmake.
 
-fm_library(manager_win manager/win manager_core shell_win framework_win)
+fm_library(manager_win manager/win manager_core shell_win framework_win screening_win)
 # The formula trees' OLE drop target.
 target_link_libraries(manager_win PUBLIC ole32 uuid)
 # Menu 133 of the formula trees.

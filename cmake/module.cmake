@@ -7,14 +7,14 @@ file(GLOB manager_dlg_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/manager/win/
 add_library(manager_dlg STATIC ${manager_dlg_sources})
 target_include_directories(manager_dlg PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(manager_dlg PRIVATE ${FM_COMPILE_OPTIONS})
-target_link_libraries(manager_dlg PUBLIC module_core manager_core manager_win shell_win builtins comctl32)
+target_link_libraries(manager_dlg PUBLIC module_core manager_core manager_win shell_win builtins comctl32 screening_win)
 
 add_library(formula_module SHARED ${CMAKE_SOURCE_DIR}/module/win/ModuleEntry.cpp
             ${CMAKE_SOURCE_DIR}/module/win/FormulaModule.rc
             ${CMAKE_SOURCE_DIR}/manager/win/FormulaEditor.rc
             ${CMAKE_SOURCE_DIR}/manager/win/FormulaFind.rc
             ${CMAKE_SOURCE_DIR}/module/win/FormulaModule.def
-            $<TARGET_OBJECTS:shell_win_resources>)
+            $<TARGET_OBJECTS:shell_win_resources> $<TARGET_OBJECTS:screening_win_resources>)
 target_include_directories(formula_module PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(formula_module PRIVATE ${FM_COMPILE_OPTIONS})
 target_link_libraries(formula_module PRIVATE manager_dlg)

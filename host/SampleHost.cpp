@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/win/Wnd.h"
+#include "host/HostAlarmAnswers.h"
 #include "host/HostAllocator.h"
 #include "host/HostTradeAnswers.h"
 
@@ -116,6 +117,8 @@ CSampleHost::CSampleHost()
     m_handlers[CDC_GET_STOCK_INFO] = m_handlers[CDC_FIND_STOCK];
     // The trading-test engine's requests, by the trade-test tool's rules.
     InstallTradeAnswers(*this);
+    m_pAlarms = std::make_unique<CHostAlarmRun>(*this);
+    m_pAlarms->Install();
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;
@@ -239,6 +242,12 @@ void CSampleHost::AnswerCompileData(int32_t nCode, Handler handler)
         m_handlers[nCode] = std::move(handler);
     else
         m_handlers.erase(nCode);
+}
+
+CSampleHost::Handler CSampleHost::CompileDataHandler(int32_t nCode) const
+{
+    auto it = m_handlers.find(nCode);
+    return it != m_handlers.end() ? it->second : Handler();
 }
 
 void CSampleHost::RebuildAnswer()

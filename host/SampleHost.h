@@ -30,6 +30,8 @@
 #include "host/SampleMarket.h"
 #include "shell/base/HostLink.h"
 
+class CHostAlarmRun;
+
 class CSampleHost {
 public:
     // The host callback of slot 3.
@@ -73,6 +75,12 @@ public:
     // Answers a "Compile Data" code (other than 0) with a handler in place
     // of the market's answer; an empty handler gives the answer 0.
     void AnswerCompileData(int32_t nCode, Handler handler);
+    // The handler in place for a code (empty: none), so that a new one can
+    // pass on what it does not answer itself.
+    Handler CompileDataHandler(int32_t nCode) const;
+
+    // The alarm run and the alarm dialogs' requests (host/HostAlarmAnswers.h).
+    CHostAlarmRun& Alarms() noexcept { return *m_pAlarms; }
 
     CExprNameMap& ExprMap() noexcept { return m_exprMap; }
     CExprNameMap& VarMap() noexcept { return m_varMap; }
@@ -128,5 +136,6 @@ private:
     bool m_bQuitOnDestroy = false;
     HWND m_hManager = nullptr;
     std::map<UINT_PTR, std::function<void()>> m_tasks;  // timer id -> task
+    std::unique_ptr<CHostAlarmRun> m_pAlarms;
     UINT_PTR m_nNextTask = 1;
 };

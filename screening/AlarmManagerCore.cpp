@@ -234,7 +234,7 @@ void CAlarmManagerCore::SyncTasksWithConditions()
     }
 }
 
-void CAlarmManagerCore::StartRun()
+void CAlarmManagerCore::OnStartRun()
 {
     m_bRunCaption = TRUE;
     if (GetTaskCount() > 0) {
@@ -257,13 +257,13 @@ void CAlarmManagerCore::OnStartStop()
     if (m_bRunCaption)
         OnStopAlarm();
     else
-        StartRun();
+        OnStartRun();
 }
 
 void CAlarmManagerCore::OnStartAlarm()
 {
     SetConditionsActive(TRUE, m_nCurrentCondition, FALSE);
-    StartRun();
+    OnStartRun();
 }
 
 void CAlarmManagerCore::AddCondition(CAlarmCondition* pCondition)

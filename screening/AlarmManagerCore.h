@@ -87,6 +87,9 @@ public:
 
     // Button 1529 by its caption, menu 7105 / code 6, and menu 7104.
     void OnStartStop();
+    // The start branch: "关闭预警", the tasks synchronised and handed over
+    // (25) when there are any, the run on.
+    void OnStartRun();
     void OnStartAlarm();
     void OnStopAlarm();
     BOOL IsRunButton() const noexcept { return m_bRunCaption; }
@@ -138,7 +141,6 @@ private:
     bool BeginTaskChange() const;
     void EndTaskChange(bool bWasRunning);
     void RebuildTasks();
-    void StartRun();
 
     LPARAM m_lManager;
     BOOL m_bRunCaption;  // the button reads "关闭预警"

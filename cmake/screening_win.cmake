@@ -1,0 +1,28 @@
+# The alarm dialogs (screening/win): the manager, condition editor, add
+# stock, analysis and settings windows, their resources, the default alarm
+# sound in the build's Setting folder, and their window tests with the
+# sample host in the same program. Only the win32 lane includes this file,
+# after shell_win.cmake.
+
+fm_library(screening_win screening/win screening shell_win framework_win comctl32)
+
+# Linked as objects into every binary that shows the dialogs (a static
+# library would drop resources nothing refers to).
+add_library(screening_win_resources OBJECT ${CMAKE_SOURCE_DIR}/screening/win/AlarmDialogs.rc)
+target_include_directories(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win)
+
+# The sound the host plays for a new condition (made by make_alarm_sound.py).
+configure_file(${CMAKE_SOURCE_DIR}/screening/win/AlarmSound.wav ${CMAKE_BINARY_DIR}/Setting/AlarmSound.wav COPYONLY)
+
+file(GLOB screening_win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/screening_win/*.cpp)
+if(screening_win_test_sources)
+  add_executable(test_screening_win ${screening_win_test_sources} $<TARGET_OBJECTS:screening_win_resources>
+                 $<TARGET_OBJECTS:shell_win_resources>)
+  target_include_directories(test_screening_win PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(test_screening_win PRIVATE ${FM_COMPILE_OPTIONS})
+  target_link_libraries(test_screening_win PRIVATE gtest_main screening_win sample_host test_harness)
+  add_test(NAME win32.test_screening_win COMMAND test_screening_win --gtest_brief=1)
+  # The dialogs take the display's focus and activation.
+  set_tests_properties(win32.test_screening_win PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
+                       RESOURCE_LOCK display)
+endif()
