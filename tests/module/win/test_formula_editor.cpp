@@ -670,3 +670,82 @@ TEST_F(FormulaEditor, ThePeriodDialogShowsTheFormulasPeriodsAndASaveTakesItsValu
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormulaEditor, CellsTypedIntoTheGridBecomeTheFormulasParameters)
+{
+    HWND hGrid = nullptr;
+    // One step per key or character, each waiting for the last to land.
+    auto post = [](UINT msg, WPARAM w) { ::PostMessageA(::GetFocus(), msg, w, 1); };
+    // Bytes of double-byte characters are sent: a posted lone lead byte is
+    // turned into a wide character on the way under Wine.
+    auto send = [](WPARAM w) { ::SendMessageA(::GetFocus(), WM_CHAR, w, 1); };
+    auto editing = [&]() { return ::GetFocus() && ::GetFocus() != hGrid; };
+    auto back = [&]() { return ::GetFocus() == hGrid; };
+    // The cell editor ends on the key's release.
+    auto enter = [&]() {
+        post(WM_KEYDOWN, VK_RETURN);
+        ::PostMessageA(::GetFocus(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    };
+    StepScript script("grid");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        hGrid = ::GetDlgItem(m_hEditor, 1025);
+        ASSERT_TRUE(hGrid);
+        SetField(kName, "PARAMS");
+        ::SetFocus(hGrid);
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_LEFT, 1);  // the first cell: row 1, the name
+        // 中 as one message (lead << 8 | trail), 文 as two.
+        ::SendMessageA(hGrid, WM_CHAR, (0xD6 << 8) | 0xD0, 1);
+    });
+    script.Step("the name cell edits", editing, [&]() {
+        send(0xCE);
+        send(0xC4);
+        enter();
+    });
+    script.Step("the name is in", back, [&]() {
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_UP, 1);
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_RIGHT, 1);
+        send(0xA3);  // "１", full width
+        send(0xB1);
+    });
+    script.Step("the minimum edits", editing, [&]() { enter(); });
+    script.Step("the minimum is in", back, [&]() {
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_UP, 1);
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_RIGHT, 1);
+        post(WM_CHAR, '1');
+    });
+    script.Step("the maximum edits", editing, [&]() {
+        post(WM_CHAR, '0');
+        post(WM_CHAR, '0');
+        enter();
+    });
+    script.Step("the maximum is in", back, [&]() {
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_UP, 1);
+        ::SendMessageA(hGrid, WM_KEYDOWN, VK_RIGHT, 1);
+        send(0xA3);  // "５"
+        send(0xB5);
+    });
+    script.Step("the value edits", editing, [&]() { enter(); });
+    script.Step("the value is in", back, [&]() {
+        SetScript("X: C*中文;");
+        Command(kCompile);
+    });
+    std::vector<std::string> rows;
+    script.Step("the formula compiles with its parameter", [&]() {
+        rows = PaneRows(ErrorPane(m_hEditor));
+        return HostFormula("PARAMS") != nullptr || !rows.empty(); }, StepScript::Nothing());
+    script.Step("the pane says so", Always(), [&]() { rows = PaneRows(ErrorPane(m_hEditor)); });
+    Run(script);
+    CExpression* p = HostFormula("PARAMS");
+    ASSERT_TRUE(p) << (rows.empty() ? std::string("no rows") : rows[0]);
+    ASSERT_TRUE(p->GetParamMap());
+    CObject* pObject = nullptr;
+    ASSERT_TRUE(p->GetParamMap()->Lookup("中文", pObject)) << p->GetParamCount();
+    auto* pParam = static_cast<CNumericValue*>(pObject);
+    EXPECT_EQ(pParam->GetMin(), 1.0);
+    EXPECT_EQ(pParam->GetMax(), 100.0);
+    EXPECT_EQ(pParam->GetValue(nullptr), 5.0);
+}
+
+}  // namespace
