@@ -85,21 +85,46 @@ void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* pEditor, CExpression* pFo
     pEditor->ShowEditor(1);
 }
 
+namespace {
+
+// Whether hItem is a group directly below the page's own root (a combo's
+// item data may be older than the page's items).
+bool IsOwnGroup(CFormulaTree& page, HTREEITEM hItem)
+{
+    const HTREEITEM hRoot = page.FindRootItem("");
+    for (HTREEITEM h = hRoot ? page.GetChildItem(hRoot) : nullptr; h; h = page.GetNextSiblingItem(h))
+        if (h == hItem)
+            return page.IsGroupItem(h);
+    return false;
+}
+
+}  // namespace
+
 void CDlgFormulaMan::AddEditedFormula(CValue* pValue)
 {
-    auto* pFormula = pValue ? pValue->GetFormula() : nullptr;
+    CExpression* pFormula = pValue ? pValue->GetFormula() : nullptr;
     CFormulaTree* pPage = pFormula ? GetPageByFormula(pFormula) : nullptr;
-    if (!pPage)
+    if (!pPage || pPage->FindNodeByExpression(pFormula, 0))
         return;
-    if (!pPage->AddFormulaNearSelection(pFormula->GetName(), pValue))
-        pPage->InsertFormula(nullptr, pFormula->GetType(), nullptr, pValue, pPage->FindRootItem(""), 0);
+    // Under the page's selected group, else its own root; never into the
+    // recycle bin or another root the selection may lie in.
+    const HTREEITEM hRoot = pPage->FindRootItem("");
+    HTREEITEM hTarget = pPage->GetSelectedItem();
+    while (hTarget && pPage->IsFormulaItem(hTarget))
+        hTarget = pPage->GetParentItem(hTarget);
+    if (hTarget != hRoot && !IsOwnGroup(*pPage, hTarget) && hRoot)
+        pPage->SelectItem(hRoot);
+    pPage->AddFormulaNearSelection(pFormula->GetName(), pValue);
 }
 
 void CDlgFormulaMan::MoveEditedFormula(CExpression* pFormula, const CString& group, DWORD_PTR groupItem)
 {
-    CFormulaTree* pPage = GetPageByFormula(pFormula);
-    CFormulaTreeItem* pNode = pPage ? pPage->FindNodeByExpression(pFormula, 0) : nullptr;
+    CFormulaTree* pPage = pFormula ? GetPageByFormula(pFormula) : nullptr;
+    const CFormulaTreeItem* pNode = pPage ? pPage->FindNodeByExpression(pFormula, 0) : nullptr;
     if (!pNode || !pNode->m_item)
         return;
-    pPage->MoveFormulaToGroup(pNode->m_item, reinterpret_cast<HTREEITEM>(groupItem), group);
+    HTREEITEM hGroup = reinterpret_cast<HTREEITEM>(groupItem);
+    if (hGroup && !IsOwnGroup(*pPage, hGroup))
+        hGroup = nullptr;
+    pPage->MoveFormulaToGroup(pNode->m_item, hGroup, group);
 }

@@ -669,6 +669,25 @@ TEST_F(FormulaEditor, ThePeriodDialogShowsTheFormulasPeriodsAndASaveTakesItsValu
     EXPECT_FALSE(bDayChecked);
 }
 
+TEST_F(FormulaEditor, ACompiledNewFormulaNeverLandsInTheRecycleBin)
+{
+    const HWND hMan = ::FindWindowExA(host.GetWindow(), nullptr, nullptr, "公式管理");
+    ASSERT_TRUE(hMan);
+    const HWND hPage = moduletest::PageWindow(hMan, 0);
+    ::SendMessageA(hPage, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(moduletest::FindItem(hPage, "回收站")));
+    StepScript script("compiled");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        SetField(kName, "BINLESS");
+        SetScript("X: C;");
+        Command(kCompile);
+    });
+    script.Step("the formula is on the page", [&]() { return moduletest::FindItem(hPage, "BINLESS") != nullptr; },
+                [&]() {
+                    EXPECT_EQ(moduletest::DumpTree(hPage), "技术指标\n  BINLESS\n  自定义\n回收站\n");
+                });
+    Run(script);
+}
+
 }  // namespace
 
 namespace {
