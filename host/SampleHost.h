@@ -39,7 +39,7 @@ public:
     // A "Compile Data" answer: lParam -> the result.
     using Handler = std::function<LRESULT(LPARAM)>;
 
-    static constexpr int kImageCount = 28;  // the formula tree's image indexes reach 27
+    static constexpr int kImageCount = 29;  // the formula tree's image indexes reach 28 (a placed group)
 
     // Registers the host-link messages. One host per process receives the
     // callback's calls: the last one made.
