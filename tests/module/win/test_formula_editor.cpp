@@ -16,6 +16,7 @@
 #include "formula/ExprNameMap.h"
 #include "formula/Expression.h"
 #include "formula/Values.h"
+#include "framework/win/Wnd.h"
 #include "host/SampleHost.h"
 #include "shell/base/HostLink.h"
 #include "tests/harness/Screenshot.h"
@@ -685,6 +686,27 @@ TEST_F(FormulaEditor, ACompiledNewFormulaNeverLandsInTheRecycleBin)
                 [&]() {
                     EXPECT_EQ(moduletest::DumpTree(hPage), "技术指标\n  BINLESS\n  自定义\n回收站\n");
                 });
+    Run(script);
+}
+
+TEST_F(FormulaEditor, TreesInHostWindowsShowAFormulaTheEditorFiles)
+{
+    CWnd holder;
+    ASSERT_TRUE(holder.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, host.GetWindow(), nullptr));
+    OpenExpressRequest request(0x400);
+    request.data2 = &holder;
+    ASSERT_NE(X().pfnOpenExpress(0, &request), 0);
+    const HWND hTree = ::FindWindowExA(holder.GetSafeHwnd(), nullptr, WC_TREEVIEWA, nullptr);
+    ASSERT_TRUE(hTree);
+    EXPECT_FALSE(moduletest::FindItem(hTree, "SHOWN"));
+    StepScript script("refreshed");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        SetField(kName, "SHOWN");
+        SetScript("X: C;");
+        Command(kSave);
+    });
+    script.Step("the host's tree holds it", [&]() { return moduletest::FindItem(hTree, "SHOWN") != nullptr; },
+                StepScript::Nothing());
     Run(script);
 }
 
