@@ -185,6 +185,11 @@ TEST_F(FormulaFindDialogTest, AStopKeepsTheRowsFoundSoFarAndCountsThem)
     Search("ZZ");
     ASSERT_TRUE(harness::PumpUntil([&] { return Rows() >= 3; }, 30000));
     EXPECT_TRUE(::IsWindowVisible(Item(IDC_FF_ANIMATE)));
+    // The animation shows its picture: the glass's rim colour is painted.
+    harness::Image frame;
+    ::RedrawWindow(Item(IDC_FF_ANIMATE), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(harness::CaptureWindow(Item(IDC_FF_ANIMATE), frame));
+    EXPECT_GT(frame.Count(RGB(0x1F, 0x3F, 0x8F)), 20u);
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_FF_SEARCH)));
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_FF_STOP)));
     // A second start while searching is refused.
