@@ -588,6 +588,13 @@ int CFormulaTree::TrackDrag(CPoint point)
         case WM_RBUTTONDOWN:
             bLoop = false;
             break;
+        case WM_LBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            // A press while the tree holds the mouse (a click that never
+            // became a drag) ends the drag with nothing done.
+            bCancelled = true;
+            bLoop = false;
+            break;
         default:
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
