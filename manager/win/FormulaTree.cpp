@@ -435,6 +435,13 @@ BOOL CFormulaTree::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdDeleteGroup:
         AskAndDelete(nId);
         return TRUE;
+    case kCmdDeleteUnion: {
+        // Only with the tab control and the dialog that holds it.
+        const HWND hTab = ::GetParent(m_hWnd);
+        if (hTab && ::GetParent(hTab))
+            DeleteUnion(GetSelectedItem());
+        return TRUE;
+    }
     default:
         if (RunCommand(nId))
             return TRUE;
