@@ -2,7 +2,7 @@
 # and its tests under Xvfb. Only the win32 lane includes this file, after
 # win.cmake and shell_win.cmake.
 
-fm_library(sample_host host framework_win host_store shell_base test_harness tradetest screening)
+fm_library(sample_host host framework_win host_store shell_base test_harness tradetest screening host_select)
 
 add_executable(sample-host ${CMAKE_SOURCE_DIR}/host/app/SampleHostMain.cpp)
 target_include_directories(sample-host PRIVATE ${CMAKE_SOURCE_DIR})

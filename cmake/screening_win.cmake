@@ -4,7 +4,7 @@
 # sample host in the same program. Only the win32 lane includes this file,
 # after shell_win.cmake.
 
-fm_library(screening_win screening/win screening shell_win framework_win comctl32)
+fm_library(screening_win screening/win screening manager_win shell_win framework_win comctl32)
 
 # Linked as objects into every binary that shows the dialogs (a static
 # library would drop resources nothing refers to).

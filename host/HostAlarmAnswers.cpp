@@ -6,6 +6,7 @@
 #include "builtins/StockInfo.h"
 #include "framework/win/Wnd.h"
 #include "host/SampleHost.h"
+#include "host/select/ConditionCheck.h"
 #include "screening/AlarmData.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool IsLetterOrDigit(WPARAM c)
 CHostAlarmRun::CHostAlarmRun(CSampleHost& host) : m_host(host)
 {
     m_closes = [this](const CStockInfo& stock) { return DefaultCloses(stock); };
-    m_check = [](const CalcRequest&, const CStockInfo&) { return false; };
+    m_check = [this](const CalcRequest& request, const CStockInfo& stock) { return DefaultCheck(request, stock); };
 }
 
 std::vector<double> CHostAlarmRun::DefaultCloses(const CStockInfo& stock) const
@@ -48,6 +49,22 @@ std::vector<double> CHostAlarmRun::DefaultCloses(const CStockInfo& stock) const
     for (const BarRecord& bar : m_host.Market().BarsOf(code))
         closes.push_back(static_cast<double>(bar.close) / unit);
     return closes;
+}
+
+bool CHostAlarmRun::DefaultCheck(const CalcRequest& request, const CStockInfo& stock) const
+{
+    char code[7] = {};
+    std::memcpy(code, stock.key.code, 6);
+    SelectionStock bars;
+    bars.info = stock;
+    bars.bars = m_host.Market().BarsOf(code);
+    // An alarm of a combined condition holds no line condition.
+    CalcRequest checked = request;
+    if (!checked.lineCondition && checked.unionCondition)
+        checked.flags |= CALC_UNION_CONDITION;
+    CMapFormulaLines lines(&m_host.ExprMap());
+    CConditionCheck check(lines);
+    return check.Check(checked, bars);
 }
 
 void CHostAlarmRun::Install()

@@ -4,7 +4,9 @@
 //   takes the task array, 26 lets go of it (nothing is read until the next
 //   25); 29 with lParam 0 ends the run (any other 29 is the stock look-up).
 // - A pass (on a timer, or at once through RunPass): each active task's
-//   count grows and its stocks are checked on their last bar; each hit goes
+//   count grows and its stocks are checked on their last bar (by default
+//   with the selections' condition check over the market's bars and the
+//   host's formulas, host/select/ConditionCheck.h); each hit goes
 //   to the manager as "Compile Data" 0 with a record of the CAlarmHit
 //   layout (condition index = task index, a time a test can fix, the 5-,
 //   10- and 20-day average closes). An answer without 0x8000 takes the task
@@ -79,6 +81,7 @@ private:
     LRESULT OnBlockStocks(LPARAM lParam) const;
     void ScheduleNextPass();
     std::vector<double> DefaultCloses(const CStockInfo& stock) const;
+    bool DefaultCheck(const CalcRequest& request, const CStockInfo& stock) const;
 
     struct Block {
         CString name;

@@ -140,10 +140,14 @@ void CDlgAddStockToAlarm::OnAddAndStart()
 void CDlgAddStockToAlarm::OnNew()
 {
     EndDialog(IDOK);
-    // The manager keeps the stock: it gets the host's own record of it, and
-    // nothing when the host does not know it.
+    if (m_hostStocks.GetSize() == 0)
+        return;
+    // The manager keeps the stock: it gets the host's own record of it. A
+    // stock the host does not know is not preset.
     if (CStockInfo* pStock = LookUpFirstStock())
         SendToManager(2, reinterpret_cast<LPARAM>(pStock));
+    else if (m_pManager)
+        m_pManager->NewCondition(nullptr);
 }
 
 void CDlgAddStockToAlarm::OnOK()

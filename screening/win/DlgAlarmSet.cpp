@@ -9,6 +9,8 @@
 #include "formula/Values.h"
 #include "framework/win/Gdi.h"
 #include "framework/win/MessageBox.h"
+#include "manager/FormulaManagerCore.h"
+#include "manager/FormulaTabCore.h"
 #include "screening/AlarmDialogRules.h"
 #include "screening/win/AlarmResource.h"
 #include "screening/win/DlgAlarmMan.h"
@@ -68,6 +70,8 @@ void CDlgAlarmSet::Inform(LPCSTR lpszText)
 BOOL CDlgAlarmSet::OnInitDialog()
 {
     CKivBaseDialog::OnInitDialog();
+    m_tab.SubclassDlgItem(IDC_AS_TAB, this);
+    InitTree();
     m_stockList.SubclassDlgItem(IDC_AS_STOCKS, this);
     m_stockList.SetExtendedStyle(m_stockList.GetExtendedStyle() | LVS_EX_FLATSB | LVS_EX_FULLROWSELECT);
     m_images.Create(IDB_ALARM_IMAGES, 16, 4, RGB(255, 255, 255));
@@ -102,8 +106,11 @@ BOOL CDlgAlarmSet::OnInitDialog()
         if (pMap && pMap->LookupFormula(m_pWorkLine->m_strFormula.Get(), m_pWorkLine->m_nType, pObject) &&
             pObject && pObject->IsKindOf(RUNTIME_CLASS(CValue))) {
             const auto* pValue = static_cast<const CValue*>(pObject);
-            if ((pValue->GetFlags() & kValueFormula) && pValue->GetFormula())
+            if ((pValue->GetFlags() & kValueFormula) && pValue->GetFormula()) {
+                if (CFormulaTree* pTree = m_tab.GetTree())
+                    pTree->SelectExpressionItem(pValue->GetFormula());
                 OnItemChosen(kChosenFormula, reinterpret_cast<LPARAM>(pValue->GetFormula()));
+            }
         }
     }
     m_stockList.InsertColumn(0, "股票代码", LVCFMT_CENTER, 70);
@@ -127,6 +134,34 @@ BOOL CDlgAlarmSet::OnInitDialog()
         m_stockList.SetItemState(m_nHighlighted, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnableDeleteButton(FALSE);
     return TRUE;
+}
+
+void CDlgAlarmSet::InitTree()
+{
+    CFormulaTree* pTree = m_tab.GetTree();
+    CFormulaManagerBase* pManager = GetFormulaManager();
+    // Without the formula manager the tree stays empty.
+    if (!pTree || !pManager)
+        return;
+    pTree->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
+    for (int i = 0; i < pManager->GetPageCount(); ++i) {
+        auto* pPage = dynamic_cast<CTreeCtrl*>(pManager->GetPageAt(i));
+        LRESULT hImages = pPage && pPage->GetSafeHwnd()
+                              ? ::SendMessageA(pPage->GetSafeHwnd(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0)
+                              : 0;
+        if (hImages) {
+            ::SendMessageA(pTree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_NORMAL, hImages);
+            break;
+        }
+    }
+    pTree->m_owner = dynamic_cast<CWnd*>(pManager);
+    // The condition-selection and trading-system formulas, and the stored
+    // combined conditions below "组合条件".
+    FormulaTabRoots roots;
+    roots.types = 2 | 4;
+    roots.combined = 17;
+    pTree->ClearTree();
+    RebuildFormulaTabTree(*pTree, *pManager, roots, 0x30000);
 }
 
 void CDlgAlarmSet::LoadFlags()

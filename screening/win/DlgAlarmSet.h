@@ -15,6 +15,7 @@
 #include "framework/core/Arrays.h"
 #include "framework/win/ImageList.h"
 #include "framework/win/ListCtrl.h"
+#include "manager/win/FormulaTabCtrl.h"
 #include "screening/AlarmData.h"
 #include "shell/win/KivBaseDialog.h"
 
@@ -64,6 +65,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void InitTree();
     void LoadFlags();
     void OnBlockCheck();
     void OnBlockSetFocus();
@@ -77,6 +79,7 @@ private:
     CAlarmCondition* m_pRecord;
     CStockInfo* m_pPreset;
     HWND m_hManagerWnd;
+    CFormulaTabCtrl m_tab;
     CListCtrl m_stockList;
     CImageList m_images;
     CEditEidolon* m_pPanel;

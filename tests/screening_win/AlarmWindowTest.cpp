@@ -659,4 +659,41 @@ TEST_F(AlarmWindowTest, SettingsFromTheManagerAndFromAdvanced)
     EXPECT_EQ(pMan->Core().GetConditionCount(), 2);
 }
 
+TEST_F(AlarmWindowTest, KeysGoToTheHostsStockSearchOutsideTheNameAndPanel)
+{
+    CDlgAlarmMan* pMan = MakeAlarmManager(nullptr);
+    ASSERT_NE(pMan, nullptr);
+    StepScript script("keys");
+    static HWND hEditor;
+    hEditor = nullptr;
+    static size_t nBefore;
+    script.Step("editor", StepScript::DialogShown(pMan->GetSafeHwnd(), "预警条件设定", &hEditor), [&] {
+        nBefore = Sent(CDC_KEY_TO_HOST);
+        // A digit with the stock list focused goes to the host, which takes it.
+        ::SetFocus(::GetDlgItem(hEditor, IDC_AS_STOCKS));
+        ::PostMessageA(::GetDlgItem(hEditor, IDC_AS_STOCKS), WM_CHAR, '6', 0);
+    });
+    script.Step("handed", [&] { return Sent(CDC_KEY_TO_HOST) == nBefore + 1; }, [&] {
+        const std::vector<HostRequest> keys = host.Log().Find("Compile Data", CDC_KEY_TO_HOST);
+        EXPECT_EQ(keys.back().answer, 1u) << "a digit: taken";
+        // Typed into the name edit, a key stays with the dialog.
+        ::SetFocus(::GetDlgItem(hEditor, IDC_AS_NAME));
+        ::PostMessageA(::GetDlgItem(hEditor, IDC_AS_NAME), WM_CHAR, 'A', 0);
+    });
+    script.Step("typed", [&] { return ItemText(hEditor, IDC_AS_NAME) == "A"; }, [&] {
+        EXPECT_EQ(Sent(CDC_KEY_TO_HOST), nBefore + 1);
+        // Tab with the stock list focused is offered and left to the dialog.
+        ::SetFocus(::GetDlgItem(hEditor, IDC_AS_STOCKS));
+        ::PostMessageA(::GetDlgItem(hEditor, IDC_AS_STOCKS), WM_KEYDOWN, VK_TAB, 0);
+    });
+    script.Step("tab", [&] { return Sent(CDC_KEY_TO_HOST) == nBefore + 2; }, [&] {
+        EXPECT_EQ(host.Log().Find("Compile Data", CDC_KEY_TO_HOST).back().answer, 0u);
+        ::PostMessageA(hEditor, WM_COMMAND, IDCANCEL, 0);
+    });
+    script.Start();
+    pMan->NewCondition(nullptr);
+    script.Stop();
+    EXPECT_TRUE(script.Finished()) << script.Failure();
+}
+
 }  // namespace

@@ -96,6 +96,23 @@ TEST_F(AlarmDll, RequestE00ShowsTheOneManagerAndClosingTheFormulaManagerDestroys
     again.Stop();
     EXPECT_EQ(host.Log().Find("Compile Data", CDC_ALARM_MAN_OPEN).size(), 1u);
 
+    // 新增条件: the editor's formula tree is filled from the formula manager.
+    StepScript edit("edit");
+    static HWND hEditor;
+    hEditor = nullptr;
+    edit.Step("shown", [] { return ::IsWindowVisible(hAlarm) != FALSE; }, StepScript::PostCommand(&hAlarm, 1014));
+    edit.Step("editor", [] { return (hEditor = FindTopWindow("预警条件设定")) != nullptr; }, [] {
+        HWND hTree = ::GetDlgItem(::GetDlgItem(hEditor, 1080), 1001);
+        EXPECT_TRUE(hTree) << "the tab control's tree";
+        ::PostMessageA(hEditor, WM_COMMAND, IDCANCEL, 0);
+    });
+    edit.Step("closed", [] { return !::IsWindow(hEditor); }, StepScript::PostCommand(&hAlarm, IDCANCEL));
+    edit.Start();
+    Express(0xE00);
+    EXPECT_TRUE(PumpUntil([&] { return edit.Finished() || edit.Failed(); }, 10000));
+    edit.Stop();
+    EXPECT_TRUE(edit.Finished()) << edit.Failure();
+
     host.Module().Exports().pfnCloseCompile(0);
     PumpUntil([] { return !::IsWindow(hAlarm); }, 3000);
     EXPECT_FALSE(::IsWindow(hAlarm)) << "the formula manager took the alarm manager with it";
