@@ -12,6 +12,7 @@
 #include "framework/win/App.h"
 #include "framework/win/TreeCtrl.h"
 #include "manager/win/DlgFormulaEdit.h"
+#include "manager/win/DlgInputName.h"
 #include "manager/win/ManagerDialogs.h"
 #include "module/ExpressRouting.h"
 #include "shell/HostHandshake.h"
@@ -270,6 +271,7 @@ BOOL CDlgFormulaMan::OnInitDialog()
 {
     CKivBaseDialog::OnInitDialog();
     SetAllocatorPair(&AllocByKind, &FreeByKind);
+    SetFormulaPasswordPrompt(&PromptFormulaPassword);
     SetWindowText("公式管理");
     m_tab.SubclassDlgItem(IDC_FM_TAB, this);
 

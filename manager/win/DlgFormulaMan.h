@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/Arrays.h"
 #include "framework/core/Maps.h"
 #include "formula/ExprNameMap.h"
 #include "framework/win/ImageList.h"
+#include "manager/FormulaImport.h"
 #include "manager/FormulaManagerCore.h"
 #include "manager/win/FormulaTree.h"
 #include "shell/base/HostLink.h"
@@ -19,6 +21,7 @@
 #include "shell/win/KivTabCtrl.h"
 
 class CDlgFormulaEdit;
+class CExpValue;
 class CExpression;
 class CWndKeyboard;
 class CValue;
@@ -123,6 +126,22 @@ public:
     // Stops, releases and deletes the editor.
     void ReleaseEditor();
     INT_PTR OpenDialogByCommand(OpenExpressRequest* pRequest);
+
+    // --- import and export (DlgFormulaManImport.cpp) ---
+    // The whole file; an empty path is asked for first. False without a
+    // file, or for an empty or unreadable one.
+    bool ReadFormulaFile(std::vector<BYTE>& rBuffer, CString& rPath);
+    // 2 an archive, 0 not recognised, 1 handled (no buffer, or a foreign
+    // file imported through the dialog).
+    int ParseFormulaFile(const std::vector<BYTE>* pBuffer);
+    static int CutForeignRecord(const BYTE* pRecord, size_t nSpan, size_t nFileLength, LegacyRecordList& list);
+    static CExpValue* ImportLegacyRecord(CExprNameMap* pMap, WORD flags, const LegacyFormulaRecord& record,
+                                         CFormulaTreeCore* pTree);
+    void OnExport();
+    void OnImport();
+    void OnTempImport();
+    // Request 0x910: every formula of the archive at the path.
+    INT_PTR ImportFile(const CString& path);
 
     // Makes the window from template 139 under hParent: a popup overlapped
     // window (bPopup) or a child, the style given when the window is made.
