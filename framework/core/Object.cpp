@@ -64,10 +64,20 @@ CObject* CRuntimeClass::CreateObject() {
     }
 }
 
+// Each binary links this framework statically, so the host and the module
+// hold separate records for the classes they share (the values the host puts
+// into the shared maps): a record of the same name and object size stands for
+// the same class.
+static bool SameClass(const CRuntimeClass* a, const CRuntimeClass* b) {
+    if (a == b) return true;
+    return a->m_nObjectSize == b->m_nObjectSize && a->m_lpszClassName != nullptr &&
+           b->m_lpszClassName != nullptr && std::strcmp(a->m_lpszClassName, b->m_lpszClassName) == 0;
+}
+
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
     if (pBaseClass == nullptr) return FALSE;
     for (const CRuntimeClass* p = this; p != nullptr; p = p->m_pBaseClass) {
-        if (p == pBaseClass) return TRUE;
+        if (SameClass(p, pBaseClass)) return TRUE;
     }
     return FALSE;
 }

@@ -119,6 +119,27 @@ TEST(RuntimeClass, IsKindOfFollowsTheWholeBaseChainAndNoFurther) {
     }
 }
 
+TEST(RuntimeClass, AnotherBinarysRecordOfTheSameClassMatchesByNameAndSize) {
+    // What a second binary linking the framework holds for CRtMiddle: its own
+    // record, same name and size, its own base chain.
+    const CRuntimeClass* mine = RUNTIME_CLASS(CRtMiddle);
+    CRuntimeClass theirsBase = *RUNTIME_CLASS(CRtBase);
+    CRuntimeClass theirs = *mine;
+    theirs.m_pBaseClass = &theirsBase;
+    CRuntimeClass otherSize = *mine;
+    otherSize.m_nObjectSize += 4;
+    CRuntimeClass otherName = *mine;
+    otherName.m_lpszClassName = "CRtMiddle2";
+    CRtLeaf leaf;
+    CRtBase base;
+    EXPECT_TRUE(leaf.IsKindOf(&theirs));
+    EXPECT_TRUE(leaf.IsKindOf(&theirsBase));
+    EXPECT_FALSE(base.IsKindOf(&theirs));  // still no derived class of its base
+    EXPECT_FALSE(leaf.IsKindOf(&otherSize));
+    EXPECT_FALSE(leaf.IsKindOf(&otherName));
+    EXPECT_TRUE(theirs.IsDerivedFrom(RUNTIME_CLASS(CRtBase)));
+}
+
 TEST(RuntimeClass, GetRuntimeClassReportsTheMostDerivedClassThroughABasePointer) {
     CRtLeaf leaf;
     const CObject* p = &leaf;
