@@ -242,6 +242,44 @@ TEST_F(Report, SettingsPageOfOneNamedStock)
     EXPECT_TRUE(report.m_runs[2].lineBreak);
 }
 
+TEST_F(Report, SettingsPageForcedCloseAndPeriod)
+{
+    struct Case {
+        int exclude, period;
+        const char *time, *period_text;
+    } cases[] = {
+        {0, 6, "测试时间：20200102-20211231\t\t计强制平仓", "测试周期：日线"},
+        {1, 1, "测试时间：20200102-20211231\t\t不计强制平仓", "测试周期：1分钟线"},
+        {0, 0, "测试时间：20200102-20211231\t\t计强制平仓", "测试周期："},  // no such period
+        {0, 77, "测试时间：20200102-20211231\t\t计强制平仓", "测试周期："},
+    };
+    SetStocks({});
+    for (const Case& c : cases) {
+        engine.m_moneyRule.m_excludeForcedClose = c.exclude;
+        engine.m_header.m_period = c.period;
+        ExchReportSettings(report, &engine, 1, 0);
+        EXPECT_EQ(LineWith(report, "测试时间"), c.time);
+        EXPECT_EQ(LineWith(report, "测试周期"), c.period_text);
+        EXPECT_EQ(LineWith(report, "测试股票"), "测试股票：共0支\t\t初始投入：100000.00元");
+    }
+}
+
+TEST(ExchReportColumns, WidthsCountBytesAndNothingIsCut)
+{
+    CExchReport report;
+    report.Pair(CString("胜率:"), CString("60.00%"), kExchReportBlack, kExchReportBlue, true);
+    report.Pair(CString("一二三四五六七八九十:"), CString("值"), kExchReportBlack, kExchReportBlue, false);
+    ASSERT_EQ(report.m_runs.size(), 4u);
+    EXPECT_EQ(std::string(report.m_runs[0].text), std::string(13, ' ') + "胜率:");  // 5 bytes of 18
+    EXPECT_EQ(std::string(report.m_runs[1].text), "60.00%" + std::string(12, ' '));
+    EXPECT_TRUE(report.m_runs[1].lineBreak);
+    EXPECT_EQ(std::string(report.m_runs[2].text), "一二三四五六七八九十:");  // wider than its column
+    EXPECT_FALSE(report.m_runs[3].lineBreak);
+    EXPECT_EQ(std::string(report.GetText()),
+              std::string(13, ' ') + "胜率:60.00%" + std::string(12, ' ') + "\r\n一二三四五六七八九十:值" +
+                  std::string(16, ' '));
+}
+
 TEST_F(Report, SettingsPageMoneyAndRepeatTexts)
 {
     struct Case {
