@@ -272,6 +272,7 @@ BOOL CDlgFormulaMan::OnInitDialog()
     CKivBaseDialog::OnInitDialog();
     SetAllocatorPair(&AllocByKind, &FreeByKind);
     SetFormulaPasswordPrompt(&PromptFormulaPassword);
+    SetTreeNamePrompt(&PromptTreeName);
     SetWindowText("公式管理");
     m_tab.SubclassDlgItem(IDC_FM_TAB, this);
 

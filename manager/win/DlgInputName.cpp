@@ -74,3 +74,14 @@ bool PromptFormulaPassword(LPCSTR lpszPrompt, CExpression* pFormula)
     dlg.m_pFormula = pFormula;
     return dlg.DoModal() == IDOK;
 }
+
+bool PromptTreeName(LPCSTR lpszCaption, LPCSTR lpszPrompt, CString& rName)
+{
+    CDlgInputName dlg(nullptr, lpszCaption, lpszPrompt, CDlgInputName::kModeName);
+    dlg.SetParentHandle(::GetActiveWindow());
+    dlg.m_entry = rName;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    rName = dlg.m_entry;
+    return true;
+}

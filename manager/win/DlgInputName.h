@@ -47,3 +47,8 @@ private:
 // the text as its caption and the formula's name as its prompt; true when
 // the formula's password was given.
 bool PromptFormulaPassword(LPCSTR lpszPrompt, CExpression* pFormula);
+
+// The trees' name prompt of 新建公式组: the name dialog over the active
+// window with the caption and prompt, the proposal in the edit; true with the
+// entered name in rName when confirmed.
+bool PromptTreeName(LPCSTR lpszCaption, LPCSTR lpszPrompt, CString& rName);

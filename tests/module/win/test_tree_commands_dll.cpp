@@ -115,6 +115,34 @@ TEST_F(TreeCommandsDll, DeleteButtonMovesIntoTheBinThenDeletesForGood)
     EXPECT_EQ(host.ExprMap().GetCount(), 1);
 }
 
+TEST_F(TreeCommandsDll, NewGroupAsksForTheNameWithTheProposalAndCancelMakesNothing)
+{
+    const auto newGroup = [&](const char* entry) {
+        std::string proposal;
+        HWND hDlg = nullptr;
+        harness::StepScript script("new group");
+        script.Step("the name dialog", harness::StepScript::DialogShown(nullptr, "新建公式组", &hDlg), [&]() {
+            char text[64] = {};
+            ::GetDlgItemTextA(hDlg, 1000, text, sizeof text);
+            proposal = text;
+            if (entry)
+                ::SetDlgItemTextA(hDlg, 1000, entry);
+            ::PostMessageA(hDlg, WM_COMMAND, entry ? IDOK : IDCANCEL, 0);
+        });
+        Select("技术指标");
+        ::PostMessageA(m_hPage, WM_COMMAND, 32776, 0);
+        RunScript(script);
+        EXPECT_TRUE(script.Finished()) << script.Failure();
+        return proposal;
+    };
+    const std::string before = DumpTree(m_hPage);
+    EXPECT_EQ(newGroup(nullptr), "新组");
+    EXPECT_EQ(DumpTree(m_hPage), before);
+    EXPECT_EQ(newGroup("趋势"), "新组");
+    EXPECT_NE(FindItem(m_hPage, "趋势"), nullptr);
+    EXPECT_NE(DumpTree(m_hPage).find("\n  趋势\n"), std::string::npos) << DumpTree(m_hPage);
+}
+
 TEST_F(TreeCommandsDll, RightClickMenuAndTheCommonIndicatorToldToTheHost)
 {
     ::ShowWindow(m_hMan, SW_SHOWNA);
