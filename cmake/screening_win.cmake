@@ -26,3 +26,21 @@ if(screening_win_test_sources)
   set_tests_properties(win32.test_screening_win PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
                        RESOURCE_LOCK display)
 endif()
+
+# The condition selection's dialogs (screening/win too): their templates
+# beside the alarm dialogs', the sample host's answers over its selection
+# market, and their window tests in a program that holds the dialogs.
+target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/Screening.rc)
+target_link_libraries(screening_win PUBLIC module_core)
+target_link_libraries(sample_host PUBLIC host_select)
+file(GLOB screening_dialog_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/screening/win/*.cpp)
+if(screening_dialog_test_sources)
+  add_executable(test_screening_dialogs ${screening_dialog_test_sources} $<TARGET_OBJECTS:screening_win_resources>
+                 $<TARGET_OBJECTS:shell_win_resources>)
+  target_include_directories(test_screening_dialogs PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(test_screening_dialogs PRIVATE ${FM_COMPILE_OPTIONS})
+  target_link_libraries(test_screening_dialogs PRIVATE gtest_main manager_dlg sample_host test_harness)
+  add_test(NAME win32.test_screening_dialogs COMMAND test_screening_dialogs --gtest_brief=1)
+  set_tests_properties(win32.test_screening_dialogs PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
+                       RESOURCE_LOCK display)
+endif()

@@ -6,6 +6,7 @@
 #include "framework/win/Wnd.h"
 #include "host/HostAlarmAnswers.h"
 #include "host/HostAllocator.h"
+#include "host/HostSelectionAnswers.h"
 #include "host/HostTradeAnswers.h"
 
 namespace {
@@ -119,6 +120,7 @@ CSampleHost::CSampleHost()
     InstallTradeAnswers(*this);
     m_pAlarms = std::make_unique<CHostAlarmRun>(*this);
     m_pAlarms->Install();
+    m_selection = InstallSelectionAnswers(*this);
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;
@@ -273,6 +275,8 @@ LRESULT CSampleHost::OnHostMessage(HostMessage m, WPARAM wParam, LPARAM lParam)
     request.wParam = static_cast<uint32_t>(wParam);
     request.lParam = static_cast<uint32_t>(lParam);
     request.bytes = ReadRequestRecord(m, wParam, lParam, MessageId(HostMessage::CompileDragData));
+    if (m == HostMessage::CompileDragData && m_dragWatcher)
+        m_dragWatcher(wParam, lParam);
     const LRESULT answer = m == HostMessage::CompileData ? AnswerCompileData(wParam, lParam) : 0;
     request.answer = static_cast<uint32_t>(answer);
     m_log.Add(std::move(request));

@@ -31,6 +31,7 @@
 #include "shell/base/HostLink.h"
 
 class CHostAlarmRun;
+class CHostSelection;
 
 class CSampleHost {
 public:
@@ -39,7 +40,9 @@ public:
     // A "Compile Data" answer: lParam -> the result.
     using Handler = std::function<LRESULT(LPARAM)>;
 
-    static constexpr int kImageCount = 29;  // the formula tree's image indexes reach 28 (a placed group)
+    // The formula trees' image indexes reach 28 (a placed group); the
+    // combined-condition groups take 44 and 45.
+    static constexpr int kImageCount = 46;
 
     // Registers the host-link messages. One host per process receives the
     // callback's calls: the last one made.
@@ -89,6 +92,11 @@ public:
     CHostFieldNames& FieldNames() noexcept { return m_fieldNames; }
     CHostFinanceFields& FinanceFields() noexcept { return m_financeFields; }
     CSampleMarket& Market() noexcept { return m_market; }
+    // The condition selection's answers and their market (30022, 9, 30025, 1).
+    CHostSelection& Selection() noexcept { return *m_selection; }
+    // Called with every "Compile Drag Data" the host receives, before it
+    // answers (0); null stops watching.
+    void WatchDragData(std::function<void(WPARAM, LPARAM)> watcher) { m_dragWatcher = std::move(watcher); }
     static PFN_HOST_NOTIFY NotifyProc() noexcept { return &OnNotify; }
 
     CHostRequestLog& Log() noexcept { return m_log; }
@@ -131,6 +139,8 @@ private:
     int m_nAnswerSlots = kSharedSlotCount;
     CPtrArray m_answer;  // the framework pointer array the handshake reads
     std::map<int32_t, Handler> m_handlers;
+    std::shared_ptr<CHostSelection> m_selection;
+    std::function<void(WPARAM, LPARAM)> m_dragWatcher;
     CHostRequestLog m_log;
     std::unique_ptr<CMainWnd> m_pWnd;
     bool m_bQuitOnDestroy = false;

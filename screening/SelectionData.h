@@ -58,11 +58,40 @@ struct SelectionProgress {
     const SelectionHit* hit;  // 0: no hit in this step
 };
 
+// "KIV Comm Data": the progress of a quote-data update.
+struct CommDataOwner {
+    uint16_t updateType;
+    void* window;  // the window that asked for the update
+};
+
+struct CommDataRecord {
+    uint8_t head[8];
+    int32_t kind;  // kCommDataUpdateProgress
+    uint8_t middle[12];
+    int32_t total;
+    int32_t done;
+    const CommDataOwner* owner;
+};
+
 #pragma pack(pop)
+
+constexpr int32_t kCommDataUpdateProgress = 32;
+constexpr uint16_t kUpdateTypeAll = 0x8001;    // an update every selection dialog follows
+constexpr uint16_t kUpdateTypeOwned = 0x201;   // an update for the owner window only
+
+// "Compile Data" codes the host sends to a selection dialog.
+enum : int32_t {
+    kDlgRangeItems = 1,  // the settings dialog: the host's range entries (its range array)
+    kDlgBlockName = 2,   // lParam: a pointer to the block name's text
+    kDlgGetRange = 3,    // answer: the dialog's stock range
+    kDlgProgress = 4,    // lParam: a SelectionProgress
+    kDlgRunEnded = 5,
+};
 
 static_assert(sizeof(StockRange) == 24, "stock range: a framework array and a string");
 static_assert(sizeof(SelectionHit) == 16, "hit record: the stock pointer at 12");
 static_assert(sizeof(SelectionProgress) == 36, "progress record: total 24, done 28, hit 32");
+static_assert(sizeof(CommDataRecord) == 36 && sizeof(CommDataOwner) == 6, "update progress record");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(StockRange, blockName) == 20, "stock range layout shared with the host");
@@ -70,6 +99,9 @@ static_assert(offsetof(SelectionHit, stock) == 12, "hit record layout shared wit
 static_assert(offsetof(SelectionProgress, total) == 24 && offsetof(SelectionProgress, done) == 28 &&
                   offsetof(SelectionProgress, hit) == 32,
               "progress record layout shared with the host");
+static_assert(offsetof(CommDataRecord, kind) == 8 && offsetof(CommDataRecord, total) == 24 &&
+                  offsetof(CommDataRecord, done) == 28 && offsetof(CommDataRecord, owner) == 32,
+              "update progress record layout shared with the host");
 #pragma GCC diagnostic pop
 
 // The section of the application profile and its three keys.

@@ -236,7 +236,7 @@ bool CSelectionMarket::Load(const std::string& text, std::string* pError)
             s.info.key.market = static_cast<uint16_t>(m.word);
             std::memcpy(s.info.key.code, code, 6);
             const CString name = CString("样本") + code;
-            std::strncpy(s.info.name, name.GetString(), sizeof s.info.name);
+            std::memcpy(s.info.name, name.GetString(), std::min(static_cast<size_t>(name.GetLength()), sizeof s.info.name));
             Generate(s, m_nSeed + nIndex * 7919u);
             s.fields[kFieldCapital] = 10000.0 + static_cast<double>((nIndex * 37u) % 90000u);
         }
