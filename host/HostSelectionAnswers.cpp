@@ -160,8 +160,9 @@ void CHostSelection::EndRun()
 LRESULT CHostSelection::Stop()
 {
     ++m_nStops;
+    m_nRangeAtStop = m_bRunning && m_pRequest && m_pRequest->range ? static_cast<int>(m_pRequest->range->GetCount()) : -1;
     EndRun();
-    return 1;
+    return 0;
 }
 
 LRESULT CHostSelection::UpdateQuotes(LPARAM lParam)
@@ -173,8 +174,8 @@ LRESULT CHostSelection::UpdateQuotes(LPARAM lParam)
     if (!hDialog)
         return 0;
     static CommDataOwner owner;
-    owner.updateType = kUpdateTypeOwned;
-    owner.window = hDialog;
+    owner.updateType = m_nUpdateType;
+    owner.window = m_hUpdateOwner ? m_hUpdateOwner : hDialog;
     for (int i = 1; i <= m_nUpdateSteps; ++i) {
         CommDataRecord record;
         std::memset(&record, 0, sizeof record);

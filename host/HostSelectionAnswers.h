@@ -43,6 +43,9 @@ public:
     // The update records 30025 sends (done 1 to this total), and its answer.
     int m_nUpdateSteps = 4;
     LRESULT m_nUpdateAnswer = 1;
+    // The update records' type and owner (null: the requesting dialog).
+    uint16_t m_nUpdateType = kUpdateTypeOwned;
+    HWND m_hUpdateOwner = nullptr;
 
     // --- what the host saw of the last run request ---
     struct RunSeen {
@@ -64,6 +67,9 @@ public:
     int StepsSent() const noexcept { return m_nStepsSent; }
     // Requests that arrived while a run was on, and stops received.
     int StopCount() const noexcept { return m_nStops; }
+    // The range entries the running request still held when 9 arrived
+    // (-1: no run was on).
+    int RangeAtStop() const noexcept { return m_nRangeAtStop; }
 
     // The dialog of this thread whose range answer (code 3) is the range.
     static HWND FindRequester(const void* pRange, UINT nCompileData);
@@ -98,6 +104,7 @@ private:
     int m_nRuns = 0;
     int m_nStops = 0;
     int m_nStepsSent = 0;
+    int m_nRangeAtStop = -1;
     RunSeen m_seen;
 };
 

@@ -140,7 +140,18 @@ bool CMapFormulaLines::CalcLines(int32_t nType, const CString& formulaName, cons
     CZRDataSource source(nullptr, kSourceDayBars);
     source.SetBars(stock.bars.data(), n, 1.0, 1.0, 0, CSelectionMarket::kPriceUnit, 0);
     std::vector<CValue*> values;
-    std::vector<std::unique_ptr<OutputLine>> outputs;
+    // Each line writes into a buffer of this program's own: the allocator
+    // pair of the formula code may be another program's.
+    struct Output {
+        OutputLine line;
+        std::unique_ptr<SeriesValue[]> buffer;
+        ~Output()
+        {
+            line.data = nullptr;
+            line.count = 0;
+        }
+    };
+    std::vector<std::unique_ptr<Output>> outputs;
     try {
         for (INT_PTR i = 0; i < pVariables->GetOrderCount(); ++i) {
             auto* pLine = static_cast<CValue*>(pVariables->GetOrderAt(i));
@@ -153,12 +164,13 @@ bool CMapFormulaLines::CalcLines(int32_t nType, const CString& formulaName, cons
             // A line of its own, sized to the bars, so that a single number
             // fills it too; in definition order, since a later line reads
             // the results of those before.
-            auto output = std::make_unique<OutputLine>();
-            output->dataSource = &source;
-            if (!output->AllocData(n, 0))
-                continue;
+            auto output = std::make_unique<Output>();
+            output->buffer.reset(new SeriesValue[static_cast<size_t>(n)]);
+            output->line.data = output->buffer.get();
+            output->line.count = n;
+            output->line.dataSource = &source;
             values.push_back(pLine);
-            OutputLine* p = output.get();
+            OutputLine* p = &output->line;
             static_cast<CExpValue*>(pLine)->GetCalcCache()->Clear();
             pLine->Calc(&p, 0, n, nullptr);
             FormulaLineValues l;

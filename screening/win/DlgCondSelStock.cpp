@@ -90,6 +90,9 @@ BOOL CDlgCondSelStock::OnInitDialog()
         ScreenToClient(&rc);
         if (CWnd* pText = GetDlgItem(IDC_CS_UNION_TEXT))
             pText->MoveWindow(&rc);
+        // The frame only marks the place: an empty box would show without
+        // a combined condition.
+        ::ShowWindow(hFrame, SW_HIDE);
     }
     Show(IDC_CS_PROGRESS, FALSE);
     SetUpMode();

@@ -1,0 +1,442 @@
+// The condition selection of the module DLL in the sample host, opened with
+// KivOpenExpress as the host opens it: a run with hits to both block files
+// and the dialog's close (with its picture), a run without hits, an abort, a
+// close in the middle of a run, the indicator sorting mode, a data-field
+// run, the quote update, and the condition pick dialog's answers.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HostSelectionAnswers.h"
+#include "host/SampleHost.h"
+#include "screening/SelectionData.h"
+#include "screening/UnionCondition.h"
+#include "shell/base/HostLink.h"
+#include "tests/harness/Screenshot.h"
+#include "tests/harness/StepScript.h"
+#include "tests/harness/WindowFind.h"
+#include "tests/module/win/ModuleTestSupport.h"
+
+namespace {
+
+using harness::StepScript;
+using namespace moduletest;
+
+constexpr int kOperand1 = 1258;
+constexpr int kLine = 1351;
+constexpr int kStatus = 7117;
+constexpr int kToBlock = 1811;
+constexpr int kUpdate = 1813;
+constexpr int kProgress = 1000;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string I32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Key(uint16_t market, const char* code)
+{
+    return std::string(reinterpret_cast<const char*>(&market), 2) + std::string(code, 6);
+}
+
+std::string ComboText(HWND hDialog, int nId)
+{
+    HWND h = ::GetDlgItem(hDialog, nId);
+    const int n = static_cast<int>(::SendMessageA(h, CB_GETCURSEL, 0, 0));
+    char text[128] = {};
+    if (n >= 0)
+        ::SendMessageA(h, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+class CondSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteGroupFile(module.GroupFile("技术指标"), "技术指标", 1, "涨幅",
+                                   {{"XRISE", "R: C;"}, {"RISE", "R: (C/REF(C,1)-1)*100;"}}));
+        ASSERT_TRUE(WriteGroupFile(module.GroupFile("条件选股"), "条件选股", 2, "信号",
+                                   {{"UP5", "C/REF(C,1)>1.05;"}}));
+        ASSERT_TRUE(host.Create(true));
+        ASSERT_TRUE(host.LoadModule(module.DllPath().c_str())) << host.Module().GetError().GetString();
+        ASSERT_TRUE(host.Module().HasAllExports());
+        const std::string dll = module.DllPath();
+        folder = dll.substr(0, dll.find_last_of('\\') + 1);
+        // The manager, hidden, with the host window: the launcher's home.
+        int nShow = 0;
+        int* pShow = &nShow;
+        ASSERT_NE(X().pfnOpenCompile(host.GetWindow(), &pShow, 0), 0);
+        Pump();
+    }
+    void TearDown() override
+    {
+        host.WatchDragData(nullptr);
+        host.Module().Unload();
+        host.Destroy();
+        Pump();
+    }
+    const ModuleExports& X() { return host.Module().Exports(); }
+    std::string Block(const char* name) const { return folder + "Block\\" + name + ".blk"; }
+
+    // KivOpenExpress with the script running inside the dialog's loop.
+    int Express(int32_t nCode, StepScript& script, const char* pszName = nullptr)
+    {
+        CString name(pszName ? pszName : "");
+        OpenExpressRequest request(0);
+        request.code = nCode;
+        request.data = pszName ? &name : nullptr;
+        // The selections keep their dialog in the slot; the pick dialog
+        // reads a formula to preselect there.
+        request.data2 = (nCode & 0xF00) >= 0x900 ? &slot : nullptr;
+        script.Start();
+        const int n = X().pfnOpenExpress(0, &request);
+        // A last step that waits for the dialog to be gone sees it now.
+        harness::PumpUntil([&] { return script.Finished() || script.Failed(); }, 5000);
+        script.Stop();
+        EXPECT_TRUE(script.Finished()) << script.Failure();
+        return n;
+    }
+    static StepScript::Condition Gone(const HWND* ph)
+    {
+        return [ph] { return *ph && !::IsWindow(*ph); };
+    }
+    std::vector<uint32_t> Codes() const
+    {
+        std::vector<uint32_t> codes;
+        for (const HostRequest& r : host.Log().Entries())
+            if (r.message == "Compile Data" || r.message == "Compile Drag Data")
+                codes.push_back(r.message == "Compile Data" ? r.wParam : 0x10000000u | r.wParam);
+        return codes;
+    }
+    static size_t IndexOf(const std::vector<uint32_t>& codes, uint32_t code)
+    {
+        for (size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == code)
+                return i;
+        return codes.size();
+    }
+
+    PrivateModule module;
+    CSampleHost host;
+    std::string folder;
+    void* slot = nullptr;
+    HWND hDialog = nullptr;
+};
+
+TEST_F(CondSelection, ARunWithHitsWritesBothBlocksHandsTheBlockOverAndCloses)
+{
+    host.Selection().m_blockName = "我的板块";
+    std::string statusAtHandOver, dragName;
+    bool bPicture = false;
+    host.WatchDragData([&](WPARAM nKind, LPARAM lParam) {
+        if (nKind != CDD_SHOW_BLOCK || !hDialog)
+            return;
+        dragName = reinterpret_cast<const DragData*>(lParam)->name;
+        statusAtHandOver = harness::ControlTextBytes(hDialog, kStatus);
+        harness::Image image;
+        ::CreateDirectoryA("artifacts", nullptr);
+        bPicture = harness::CaptureWindow(hDialog, image) &&
+                   harness::SavePng(image, "artifacts\\condition-selection.png");
+    });
+    void* slotWhileOpen = nullptr;
+    std::string line, caption;
+    StepScript script("run");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              slotWhileOpen = slot;
+              line = ComboText(hDialog, kLine);
+              ::SetDlgItemTextA(hDialog, kOperand1, "5");
+              ::PostMessageA(hDialog, WM_COMMAND, kToBlock, 0);
+          })
+        .Step("the run ends and the dialog closes", Gone(&hDialog), StepScript::Nothing(), 60000);
+    Express(0x900, script, "RISE");
+    EXPECT_NE(slotWhileOpen, nullptr);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(line, "R");
+
+    const CHostSelection& run = host.Selection();
+    EXPECT_EQ(run.RunCount(), 1);
+    EXPECT_EQ(run.StepsSent(), 240);
+    EXPECT_EQ(run.HitCodes(), (std::vector<std::string>{"600005", "600077", "000007"}));
+    const auto& seen = run.LastRun();
+    EXPECT_EQ(seen.flags, CALC_MARK_KLINE | CALC_LINE_CONDITION);
+    EXPECT_EQ(seen.reserved, 0);
+    EXPECT_FALSE(seen.hasTargetBlock);
+    EXPECT_EQ(seen.blockName, "我的板块");
+    ASSERT_TRUE(seen.hasLine && seen.hasUnion);
+    EXPECT_EQ(seen.line->m_strFormula.Get(), "RISE");
+    EXPECT_EQ(seen.line->m_nType, 1);
+    EXPECT_EQ(seen.line->m_nPeriod, 6);
+    EXPECT_EQ(seen.line->m_strLine.Get(), "R");
+    EXPECT_EQ(seen.line->m_compare.m_nOperator, kCompareGreater);
+    EXPECT_EQ(seen.line->m_compare.m_strValue1.Get(), "5");
+    ASSERT_EQ(seen.ranges.size(), 2u);
+    EXPECT_EQ(seen.ranges[0].first, 0x1101);
+    EXPECT_GT(seen.endDate, 20240000);
+
+    const std::string expected = I32(888) + Key(0x1101, "600005") + Key(0x1101, "600077") + Key(0x1201, "000007");
+    EXPECT_EQ(ReadBytes(Block("条件选股")), expected);
+    EXPECT_EQ(ReadBytes(Block("我的板块")), expected);
+    EXPECT_EQ(dragName, "条件选股");
+    EXPECT_EQ(statusAtHandOver, "选股完成!选中数: 3,选中比例: 1.25%");
+    EXPECT_TRUE(bPicture);
+    // The hand-over, then code 20 once the window is gone.
+    const std::vector<uint32_t> codes = Codes();
+    const size_t nShow = IndexOf(codes, 0x10000000u | CDD_SHOW_BLOCK);
+    ASSERT_LT(nShow, codes.size());
+    EXPECT_LT(IndexOf(codes, CDC_RESULT_TO_BLOCK), nShow);
+    EXPECT_GT(IndexOf(codes, CDC_SHOW_STOCK), nShow);
+    EXPECT_LT(IndexOf(codes, CDC_SHOW_STOCK), codes.size());
+}
+
+TEST_F(CondSelection, ARunWithoutHitsKeepsTheDialogAndWritesNoFile)
+{
+    host.Selection().m_bRunInsideCall = true;
+    std::string status, button;
+    StepScript script("no hits");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              ::SetDlgItemTextA(hDialog, kOperand1, "50");
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("ended", [&] { return host.Selection().RunCount() == 1 && !host.Selection().IsRunning(); }, [&] {
+            status = harness::ControlTextBytes(hDialog, kStatus);
+            button = harness::ControlTextBytes(hDialog, IDOK);
+            ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+        }, 30000)
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script, "RISE");
+    EXPECT_EQ(status, "选股完成!选中数: 0,选中比例: 0.00%");
+    EXPECT_EQ(button, "执行选股&Z");
+    EXPECT_TRUE(host.Selection().HitCodes().empty());
+    EXPECT_EQ(::GetFileAttributesA(Block("条件选股").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(host.Log().Find("Compile Drag Data", CDD_SHOW_BLOCK).empty());
+    EXPECT_EQ(host.Log().Find("Compile Data", CDC_SHOW_STOCK).size(), 1u);
+}
+
+TEST_F(CondSelection, AnAbortAsksStopsTheHostAndSaysSo)
+{
+    HWND hBox = nullptr;
+    std::string box, status, button;
+    StepScript script("abort");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              ::SetDlgItemTextA(hDialog, kOperand1, "50");
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("running", [&] { return host.Selection().StepsSent() >= 10; }, [&] {
+            button = harness::ControlTextBytes(hDialog, IDOK);
+            ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+        }, 30000)
+        .Step("question", StepScript::DialogShownBy(&hDialog, "选股", &hBox), [&] {
+            box = harness::MessageBoxTextBytes(hBox);
+            ::PostMessageA(hBox, WM_COMMAND, IDYES, 0);
+        })
+        .Step("stopped", [&] { return host.Selection().StopCount() == 1 && !host.Selection().IsRunning(); }, [&] {
+            status = harness::ControlTextBytes(hDialog, kStatus);
+            ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+        })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script, "RISE");
+    EXPECT_EQ(button, "中止选股&Z");
+    EXPECT_EQ(box, "是否中止选股？");
+    EXPECT_EQ(status.rfind("选股中止!", 0), 0u) << status;
+    EXPECT_LT(host.Selection().StepsSent(), 240);
+    // The close after the run sent no second stop.
+    EXPECT_EQ(host.Selection().StopCount(), 1);
+}
+
+TEST_F(CondSelection, ClosingInTheMiddleOfARunStopsTheHostBeforeAnythingIsFreed)
+{
+    StepScript script("close");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              ::SetDlgItemTextA(hDialog, kOperand1, "5");
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("running", [&] { return host.Selection().StepsSent() >= 10; },
+              [&] { ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0); }, 30000)
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script, "RISE");
+    EXPECT_EQ(host.Selection().StopCount(), 1);
+    EXPECT_EQ(host.Selection().RangeAtStop(), 2);
+    EXPECT_FALSE(host.Selection().IsRunning());
+    const std::vector<uint32_t> codes = Codes();
+    EXPECT_LT(IndexOf(codes, CDC_STOP_SELECTION), IndexOf(codes, CDC_SHOW_STOCK));
+    // Closing is no finished run: no files, no hand-over.
+    EXPECT_EQ(::GetFileAttributesA(Block("条件选股").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(host.Log().Find("Compile Drag Data", CDD_SHOW_BLOCK).empty());
+}
+
+TEST_F(CondSelection, IndicatorSortingLeavesTheCombinedConditionFileAsItWas)
+{
+    // A stored file with one combined condition.
+    CPtrArray list;
+    auto* u = new CUnionCondition;
+    u->m_strName.Set("已存");
+    auto* g = new CConditionGroup;
+    g->m_strName.Set(kGroupAllOfText);
+    g->m_bAnyOf = kGroupAllOf;
+    auto* l = new CLineCondition;
+    l->m_strFormula.Set("RISE");
+    l->m_nType = 1;
+    g->Add(l);
+    u->Add(g);
+    list.Add(u);
+    const std::string unionFile = folder + "Setting\\Union.exp";
+    CUnionListSlots slots(list);
+    ASSERT_EQ(SerializeUnionFile(0, unionFile.c_str(), slots), 1);
+    DeleteUnionList(list);
+    const std::string before = ReadBytes(unionFile);
+    bool bToBlockShown = true;
+    host.Selection().m_bRunInsideCall = true;
+    StepScript script("sort");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              bToBlockShown = ::IsWindowVisible(::GetDlgItem(hDialog, kToBlock)) != FALSE;
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("sorted", [&] { return host.Selection().RunCount() == 1 && !host.Selection().IsRunning(); },
+              [&] { ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0); }, 30000)
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0xA00, script, "RISE");
+    EXPECT_FALSE(bToBlockShown);
+    EXPECT_EQ(ReadBytes(unionFile), before);
+    const auto& seen = host.Selection().LastRun();
+    EXPECT_EQ(seen.flags & (CALC_SORT | CALC_LINE_CONDITION | CALC_UNION_CONDITION), CALC_SORT);
+    EXPECT_EQ(seen.line->m_compare.m_strValue1.Get(), "");
+    EXPECT_EQ(seen.line->m_compare.m_strValue2.Get(), "");
+}
+
+TEST_F(CondSelection, ADataFieldRunSelectsByCapitalAndTellsTheHostTheField)
+{
+    std::string field;
+    bool bSeparator = false, bLeftOut = false;
+    StepScript script("field");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              HWND hTree = ::GetDlgItem(::GetDlgItem(hDialog, 1080), 1001);
+              HTREEITEM hRoot = FindItem(hTree, "当前<基本面/行情>选股");
+              ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hRoot));
+              field = ComboText(hDialog, kLine);
+              HWND hFields = ::GetDlgItem(hDialog, kLine);
+              bSeparator = ::SendMessageA(hFields, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>("---------------")) != CB_ERR;
+              bLeftOut = ::SendMessageA(hFields, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>("代码")) != CB_ERR;
+              ::SetDlgItemTextA(hDialog, kOperand1, "200000");
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing(), 60000);
+    Express(0x900, script);
+    EXPECT_EQ(field, "总股本(万)");
+    EXPECT_TRUE(bSeparator);
+    EXPECT_FALSE(bLeftOut);
+    EXPECT_EQ(host.Selection().HitCodes(), (std::vector<std::string>{"600005", "600077", "000007"}));
+    const auto& seen = host.Selection().LastRun();
+    EXPECT_EQ(seen.line->m_nType, 18);
+    EXPECT_EQ(seen.line->m_strLine.Get(), "11151");
+    const UINT nKivMain = host.MessageId(HostMessage::GetKivMain);
+    const auto sent = host.Log().Find("KIV_GET_KIVMAIN");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].wParam, nKivMain + 4);
+    EXPECT_EQ(sent[0].lParam, 11151u);
+}
+
+TEST_F(CondSelection, TheQuoteUpdateFollowsOnlyItsOwnRecords)
+{
+    bool bShownForOther = false, bHiddenWhenDone = false;
+    StepScript script("update");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              HWND hBar = ::GetDlgItem(hDialog, kProgress);
+              // Records of another owner leave the bar as it is.
+              host.Selection().m_hUpdateOwner = host.GetWindow();
+              ::SendMessageA(hDialog, WM_COMMAND, kUpdate, 0);
+              bShownForOther = ::IsWindowVisible(hBar) != FALSE;
+              host.Selection().m_hUpdateOwner = nullptr;
+              ::SendMessageA(hDialog, WM_COMMAND, kUpdate, 0);
+              bHiddenWhenDone = !::IsWindowVisible(hBar);
+              ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+          })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script, "RISE");
+    EXPECT_TRUE(bShownForOther);
+    EXPECT_TRUE(bHiddenWhenDone);
+    EXPECT_EQ(host.Log().Find("Compile Data", CDC_UPDATE_QUOTES).size(), 2u);
+}
+
+TEST_F(CondSelection, ThePickDialogAnswersByTheRequestsCode)
+{
+    // 0x712: condition formulas in one tree without tabs, those with the
+    // formula flag 0x8 (the copy's filter of that request); OK hands one over.
+    CExpression* pUp = FormulaInMap(host.ExprMap(), "UP5");
+    ASSERT_NE(pUp, nullptr);
+    pUp->SetFlags(pUp->GetFlags() | 0x8);
+    HWND hPick = nullptr;
+    int nTabs = -1;
+    std::string tree;
+    StepScript pick("0x712");
+    pick.Step("pick", StepScript::DialogShown(nullptr, "选择条件", &hPick), [&] {
+            HWND hTab = ::GetDlgItem(hPick, 1080);
+            nTabs = static_cast<int>(::SendMessageA(hTab, TCM_GETITEMCOUNT, 0, 0));
+            HWND hTree = ::GetDlgItem(hTab, 1001);
+            tree = DumpTree(hTree);
+            ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FindItem(hTree, "UP5")));
+            ::PostMessageA(hPick, WM_COMMAND, IDOK, 0);
+        })
+        .Step("closed", Gone(&hPick), StepScript::Nothing());
+    Express(0x712, pick);
+    EXPECT_EQ(nTabs, 0);
+    EXPECT_EQ(tree.find("RISE"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("UP5"), std::string::npos) << tree;
+    const auto dropped = host.Log().Find("Compile Drag Data", CDD_FORMULA_DROPPED);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(FormulaInMap(host.ExprMap(), "UP5"), reinterpret_cast<CExpression*>(dropped[0].lParam));
+
+    // 0x720 cancelled answers 30028 with -12; 0x740 cancelled answers nothing.
+    for (int32_t code : {0x720, 0x740}) {
+        host.Log().Clear();
+        hPick = nullptr;
+        StepScript cancel("cancel");
+        cancel.Step("pick", StepScript::DialogShown(nullptr, "选择条件", &hPick), StepScript::PostCommand(&hPick, IDCANCEL))
+            .Step("closed", Gone(&hPick), StepScript::Nothing());
+        Express(code, cancel);
+        const auto answers = host.Log().Find("Compile Data", CDC_PICKED_CONDITION_A);
+        if (code == 0x720) {
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(static_cast<int32_t>(answers[0].lParam), -12);
+        } else {
+            EXPECT_TRUE(answers.empty());
+            EXPECT_TRUE(host.Log().Find("Compile Drag Data").empty());
+        }
+    }
+
+    // 0x801 confirmed stores the formula in the request's slot, sends nothing.
+    host.Log().Clear();
+    hPick = nullptr;
+    CExpression* pRise = FormulaInMap(host.ExprMap(), "RISE");
+    ASSERT_NE(pRise, nullptr);
+    slot = nullptr;
+    StepScript store("0x801");
+    store.Step("pick", StepScript::DialogShown(nullptr, "选择条件", &hPick), [&] {
+            HWND hTree = ::GetDlgItem(::GetDlgItem(hPick, 1080), 1001);
+            ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FindItem(hTree, "RISE")));
+            ::PostMessageA(hPick, WM_COMMAND, IDOK, 0);
+        })
+        .Step("closed", Gone(&hPick), StepScript::Nothing());
+    OpenExpressRequest request(0);
+    request.code = 0x801;
+    store.Start();
+    X().pfnOpenExpress(0, &request);
+    harness::PumpUntil([&] { return store.Finished() || store.Failed(); }, 5000);
+    store.Stop();
+    EXPECT_TRUE(store.Finished()) << store.Failure();
+    EXPECT_EQ(request.data2, pRise);
+    EXPECT_TRUE(host.Log().Find("Compile Drag Data").empty());
+}
+
+}  // namespace
