@@ -28,6 +28,9 @@ enum : UINT {
     IDC_SEL_FIND = 7003,
 };
 
+// The find request code of a search over every formula type.
+constexpr int kFindAllTypes = 0xFFFF;
+
 // The data fields a field list leaves out.
 bool IsFieldLeftOut(int nFieldId) noexcept;
 constexpr int kPreselectedField = 11151;

@@ -9,6 +9,7 @@
 #include "framework/win/MessageBox.h"
 #include "manager/FormulaTreeCore.h"
 #include "manager/win/DlgFormulaMan.h"
+#include "manager/win/ManagerDialogs.h"
 #include "screening/AlarmData.h"
 #include "screening/UnionCondition.h"
 #include "screening/win/DlgSelectSetting.h"
@@ -506,6 +507,10 @@ BOOL CDlgCondSelStock::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_CS_NOTES:
         ShowFormulaHelp(false);
+        return TRUE;
+    case IDC_SEL_FIND:
+        // The search hands its formula back with "Compile Drag Data" 0x1002.
+        OpenFormulaFindDialog(kFindAllTypes, this);
         return TRUE;
     case IDC_SEL_OPERATOR:
     case IDC_SEL_LINE:

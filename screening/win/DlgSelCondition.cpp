@@ -7,6 +7,7 @@
 #include "framework/win/MessageBox.h"
 #include "manager/FormulaTreeCore.h"
 #include "manager/win/DlgFormulaMan.h"
+#include "manager/win/ManagerDialogs.h"
 #include "screening/UnionCondition.h"
 #include "screening/win/UnionTreeWin.h"
 #include "shell/HostHandshake.h"
@@ -302,6 +303,10 @@ BOOL CDlgSelCondition::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case IDC_PICK_NOTES:
         ShowNotes();
+        return TRUE;
+    case IDC_SEL_FIND:
+        // Limited to the request's formula types; no limit when embedded.
+        OpenFormulaFindDialog(IsEmbedded() ? -1 : (m_request->code & 0xF), this);
         return TRUE;
     case IDC_SEL_OPERATOR:
     case IDC_SEL_LINE:

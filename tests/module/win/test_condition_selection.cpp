@@ -126,6 +126,33 @@ protected:
         return codes.size();
     }
 
+    // "Union.exp" of the module holding one combined condition: RISE's line
+    // R above 5 in one all-of group. Returns the file's path.
+    std::string StoreCombinedCondition(const char* pszName)
+    {
+        CPtrArray list;
+        auto* u = new CUnionCondition;
+        u->m_strName.Set(pszName);
+        auto* g = new CConditionGroup;
+        g->m_strName.Set(kGroupAllOfText);
+        g->m_bAnyOf = kGroupAllOf;
+        auto* l = new CLineCondition;
+        l->m_strFormula.Set("RISE");
+        l->m_nType = 1;
+        l->m_nPeriod = 6;
+        l->m_strLine.Set("R");
+        l->m_compare.m_nOperator = kCompareGreater;
+        l->m_compare.m_strValue1.Set("5");
+        g->Add(l);
+        u->Add(g);
+        list.Add(u);
+        const std::string path = folder + "Setting\\Union.exp";
+        CUnionListSlots slots(list);
+        EXPECT_EQ(SerializeUnionFile(0, path.c_str(), slots), 1);
+        DeleteUnionList(list);
+        return path;
+    }
+
     PrivateModule module;
     CSampleHost host;
     std::string folder;
@@ -277,22 +304,7 @@ TEST_F(CondSelection, ClosingInTheMiddleOfARunStopsTheHostBeforeAnythingIsFreed)
 TEST_F(CondSelection, IndicatorSortingLeavesTheCombinedConditionFileAsItWas)
 {
     // A stored file with one combined condition.
-    CPtrArray list;
-    auto* u = new CUnionCondition;
-    u->m_strName.Set("已存");
-    auto* g = new CConditionGroup;
-    g->m_strName.Set(kGroupAllOfText);
-    g->m_bAnyOf = kGroupAllOf;
-    auto* l = new CLineCondition;
-    l->m_strFormula.Set("RISE");
-    l->m_nType = 1;
-    g->Add(l);
-    u->Add(g);
-    list.Add(u);
-    const std::string unionFile = folder + "Setting\\Union.exp";
-    CUnionListSlots slots(list);
-    ASSERT_EQ(SerializeUnionFile(0, unionFile.c_str(), slots), 1);
-    DeleteUnionList(list);
+    const std::string unionFile = StoreCombinedCondition("已存");
     const std::string before = ReadBytes(unionFile);
     bool bToBlockShown = true;
     host.Selection().m_bRunInsideCall = true;
@@ -438,5 +450,89 @@ TEST_F(CondSelection, ThePickDialogAnswersByTheRequestsCode)
     EXPECT_EQ(request.data2, pRise);
     EXPECT_TRUE(host.Log().Find("Compile Drag Data").empty());
 }
+
+TEST_F(CondSelection, TheProfileGivesTheOptionsDatesAndRanges)
+{
+    const std::string ini = folder + "FormulaModule.ini";
+    ASSERT_TRUE(::WritePrivateProfileStringA("选股-时间-股票范围-选项", "时间", "20240201;20240301", ini.c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringA("选股-时间-股票范围-选项", "股票范围", "33025,其他;", ini.c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringA("选股-时间-股票范围-选项", "选项", "4160", ini.c_str()));
+    host.Selection().m_bRunInsideCall = true;
+    StepScript script("profile");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              ::SetDlgItemTextA(hDialog, kOperand1, "5");
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("ended", [&] { return host.Selection().RunCount() == 1 && !host.Selection().IsRunning(); },
+              [&] { ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0); }, 30000)
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script, "RISE");
+    const auto& seen = host.Selection().LastRun();
+    EXPECT_EQ(seen.flags, CALC_HISTORY | CALC_MARK_KLINE | CALC_LINE_CONDITION);
+    EXPECT_EQ(seen.startDate, 20240201);
+    EXPECT_EQ(seen.endDate, 20240301);
+    ASSERT_EQ(seen.ranges.size(), 1u);
+    EXPECT_EQ(seen.ranges[0].first, 0x8101);
+    EXPECT_EQ(seen.ranges[0].second, "其他");
+    // The market's 000001 of the other market rose on its last day, which
+    // lies after the end date: nothing before it rose 5 %.
+    EXPECT_TRUE(host.Selection().HitCodes().empty());
+}
+
+TEST_F(CondSelection, OddHostRecordsAreIgnored)
+{
+    SelectionProgress empty{};
+    SelectionHit noStock{};
+    SelectionProgress hitWithoutStock{};
+    hitWithoutStock.total = 0;
+    hitWithoutStock.hit = &noStock;
+    const char* pszNone = nullptr;
+    std::string statusAfter;
+    StepScript script("odd");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              ::SetDlgItemTextA(hDialog, kOperand1, "5");
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("running", [&] { return host.Selection().StepsSent() >= 3; }, [&] {
+            const UINT nData = host.MessageId(HostMessage::CompileData);
+            ::SendMessageA(hDialog, nData, 4, 0);
+            ::SendMessageA(hDialog, nData, 4, reinterpret_cast<LPARAM>(&empty));
+            ::SendMessageA(hDialog, nData, 4, reinterpret_cast<LPARAM>(&hitWithoutStock));
+            ::SendMessageA(hDialog, nData, 2, 0);
+            ::SendMessageA(hDialog, nData, 2, reinterpret_cast<LPARAM>(&pszNone));
+            ::SendMessageA(hDialog, nData, 1, 0);
+        }, 30000)
+        .Step("closed", Gone(&hDialog), StepScript::Nothing(), 60000);
+    Express(0x900, script, "RISE");
+    EXPECT_EQ(host.Selection().RunCount(), 1);
+    EXPECT_EQ(host.Selection().HitCodes().size(), 3u);
+    const std::string expected = I32(888) + Key(0x1101, "600005") + Key(0x1101, "600077") + Key(0x1201, "000007");
+    EXPECT_EQ(ReadBytes(Block("条件选股")), expected);
+}
+
+TEST_F(CondSelection, AStoredCombinedConditionRunsAsACopy)
+{
+    const std::string unionFile = StoreCombinedCondition("涨停");
+    const std::string before = ReadBytes(unionFile);
+    std::string text;
+    StepScript script("union");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              HWND hTree = ::GetDlgItem(::GetDlgItem(hDialog, 1080), 1001);
+              ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FindItem(hTree, "涨停")));
+              text = harness::ControlTextBytes(hDialog, 7030);
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing(), 60000);
+    Express(0x900, script);
+    EXPECT_EQ(text.rfind("1.下列条件同时成立\r\n1.1[日线]技术指标:RISE", 0), 0u) << text;
+    const auto& seen = host.Selection().LastRun();
+    EXPECT_EQ(seen.flags & (CALC_LINE_CONDITION | CALC_UNION_CONDITION), CALC_UNION_CONDITION);
+    ASSERT_TRUE(seen.hasUnion);
+    EXPECT_EQ(seen.unionCondition->m_strName.Get(), "涨停");
+    EXPECT_EQ(host.Selection().HitCodes(), (std::vector<std::string>{"600005", "600077", "000007"}));
+    // Closing wrote the file again from the tree: the same bytes.
+    EXPECT_EQ(ReadBytes(unionFile), before);
+}
+
 
 }  // namespace
