@@ -535,4 +535,76 @@ TEST_F(CondSelection, AStoredCombinedConditionRunsAsACopy)
 }
 
 
+TEST_F(CondSelection, ANewCombinedConditionIsMadeWithTheEditorAndStored)
+{
+    HWND hEditor = nullptr, hPick = nullptr;
+    std::string lineText, stored;
+    StepScript script("new union");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              HWND hTree = ::GetDlgItem(::GetDlgItem(hDialog, 1080), 1001);
+              ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FindItem(hTree, "组合条件")));
+              ::PostMessageA(hDialog, WM_COMMAND, 1396, 0);
+          })
+        .Step("editor", StepScript::DialogShown(nullptr, "条件组合", &hEditor),
+              [&] { ::PostMessageA(hEditor, WM_COMMAND, 1069, 0); })
+        .Step("pick", StepScript::DialogShown(nullptr, "选择条件", &hPick), [&] {
+            HWND hTree = ::GetDlgItem(::GetDlgItem(hPick, 1080), 1001);
+            ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FindItem(hTree, "UP5")));
+            ::PostMessageA(hPick, WM_COMMAND, IDOK, 0);
+        })
+        .Step("back in the editor", Gone(&hPick), [&] {
+            HWND hTree = ::GetDlgItem(hEditor, 1802);
+            lineText = ItemText(hTree, NextItem(hTree, NextItem(hTree, nullptr, TVGN_ROOT), TVGN_CHILD));
+            ::SetDlgItemTextA(hEditor, 1321, "信号组合");
+            ::PostMessageA(hEditor, WM_COMMAND, IDOK, 0);
+        })
+        .Step("stored", Gone(&hEditor), [&] {
+            HWND hTree = ::GetDlgItem(::GetDlgItem(hDialog, 1080), 1001);
+            stored = ItemText(hTree, NextItem(hTree, FindItem(hTree, "组合条件"), TVGN_CHILD));
+            ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+        })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script);
+    EXPECT_EQ(lineText.rfind("[日线]条件选股:UP5", 0), 0u) << lineText;
+    EXPECT_EQ(stored, "信号组合");
+    CPtrArray back;
+    CUnionListSlots slots(back);
+    ASSERT_EQ(SerializeUnionFile(1, (folder + "Setting\\Union.exp").c_str(), slots), 1);
+    ASSERT_EQ(back.GetSize(), 1);
+    const auto* u = static_cast<const CUnionCondition*>(back.GetAt(0));
+    EXPECT_EQ(u->m_strName.Get(), "信号组合");
+    ASSERT_EQ(u->GetCount(), 1);
+    ASSERT_EQ(u->GetAt(0)->GetCount(), 1);
+    const CLineCondition* l = u->GetAt(0)->GetAt(0);
+    EXPECT_EQ(l->m_nType, 2);
+    EXPECT_EQ(l->m_compare.m_nOperator, 8);
+    EXPECT_EQ(l->m_strLine.Get(), "");
+    EXPECT_EQ(l->m_compare.m_strValue1.Get(), "");
+    DeleteUnionList(back);
+}
+
+TEST_F(CondSelection, ARunTheHostRefusesLeavesTheDialogIdle)
+{
+    host.Selection().m_nRunAnswer = 0;
+    std::string button;
+    bool bBar = true, bTreeEnabled = false;
+    StepScript script("refused");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "综合选股", &hDialog), [&] {
+              ::SetDlgItemTextA(hDialog, kOperand1, "5");
+              ::SendMessageA(hDialog, WM_COMMAND, IDOK, 0);
+              button = harness::ControlTextBytes(hDialog, IDOK);
+              bBar = ::IsWindowVisible(::GetDlgItem(hDialog, kProgress)) != FALSE;
+              bTreeEnabled = ::IsWindowEnabled(::GetDlgItem(hDialog, 1080)) != FALSE;
+              ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
+          })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x900, script, "RISE");
+    EXPECT_EQ(host.Selection().RunCount(), 1);
+    EXPECT_EQ(button, "执行选股&Z");
+    EXPECT_FALSE(bBar);
+    EXPECT_TRUE(bTreeEnabled);
+    EXPECT_EQ(host.Selection().StopCount(), 0);
+}
+
+
 }  // namespace
