@@ -32,7 +32,6 @@ endif()
 # market, and their window tests in a program that holds the dialogs.
 target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/Screening.rc)
 target_link_libraries(screening_win PUBLIC module_core)
-target_link_libraries(sample_host PUBLIC host_select)
 file(GLOB screening_dialog_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/screening/win/*.cpp)
 if(screening_dialog_test_sources)
   add_executable(test_screening_dialogs ${screening_dialog_test_sources} $<TARGET_OBJECTS:screening_win_resources>
