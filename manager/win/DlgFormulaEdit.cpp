@@ -13,6 +13,7 @@
 #include "framework/win/MessageBox.h"
 #include "manager/FormulaTreeItem.h"
 #include "manager/win/DlgFormulaMan.h"
+#include "manager/win/DlgInputName.h"
 #include "manager/win/FormulaTree.h"
 #include "manager/win/ScriptEditView.h"
 #include "shell/HostHandshake.h"
@@ -31,8 +32,21 @@ constexpr int kMinWidth = 517;
 constexpr int kMinHeight = 359;
 constexpr char kNeedExpression[] = "必须至少有一个表达式，请重试！";
 
-PFN_EDITOR_CHECK_PASSWORD g_pfnCheckPassword = nullptr;
-PFN_EDITOR_CONFIRM_PASSWORD g_pfnConfirmPassword = nullptr;
+// "请输入公式密码": true when the formula's password was given.
+bool AskFormulaPassword(CWnd* pOwner, CExpression* pFormula)
+{
+    CDlgInputName dlg(pOwner, "请输入公式密码", pFormula->GetName(), CDlgInputName::kModePassword);
+    dlg.m_pFormula = pFormula;
+    return dlg.DoModal() == IDOK;
+}
+
+// "确认密码": true when the same text was entered again.
+bool AskPasswordAgain(CWnd* pOwner, const CString& text)
+{
+    CDlgInputName dlg(pOwner, "确认密码", "请将密码重新输入一遍:", CDlgInputName::kModePassword);
+    dlg.m_confirm = text;
+    return dlg.DoModal() == IDOK;
+}
 
 void ReportFailure(int nLine, LPCSTR lpszWhat) noexcept
 {
@@ -62,12 +76,6 @@ LPCSTR TypeName(int nType)
 }
 
 }  // namespace
-
-void SetEditorPasswordPrompts(PFN_EDITOR_CHECK_PASSWORD pfnCheck, PFN_EDITOR_CONFIRM_PASSWORD pfnConfirm) noexcept
-{
-    g_pfnCheckPassword = pfnCheck;
-    g_pfnConfirmPassword = pfnConfirm;
-}
 
 int FormulaEditMessage(CWnd* pOwner, LPCSTR lpszText)
 {
@@ -224,8 +232,7 @@ BOOL CDlgFormulaEdit::LoadFormula(CExpression* pFormula)
     if (m_pView && !m_pView->GetExprMap())
         return FALSE;
     if (!pFormula->GetPassword().IsEmpty()) {
-        // Without the prompt a protected formula stays closed.
-        if (!g_pfnCheckPassword || !g_pfnCheckPassword(this, pFormula))
+        if (!AskFormulaPassword(this, pFormula))
             return FALSE;
     }
     m_nType = pFormula->GetType();
@@ -320,7 +327,7 @@ BOOL CDlgFormulaEdit::ConfirmTypedPassword()
     m_bConfirming = true;
     bool bOk = false;
     try {
-        bOk = g_pfnConfirmPassword && g_pfnConfirmPassword(this, field.text);
+        bOk = AskPasswordAgain(this, field.text);
     } catch (...) {
         ReportFailure(__LINE__, "ConfirmPassword 异常退出!");
         bOk = false;

@@ -22,14 +22,6 @@ class CFormulaTree;
 class CGridCtrl;
 class CScriptEditViewFormula;
 
-// The prompts of the name-and-password dialog as the editor uses them:
-// "请输入公式密码" before a formula with a password opens (true when the
-// formula's password was given) and "确认密码" for a typed password (true
-// when the same text was entered again). While none is installed a
-// protected formula does not open and a typed password is not confirmed.
-typedef bool (*PFN_EDITOR_CHECK_PASSWORD)(CWnd* pOwner, CExpression* pFormula);
-typedef bool (*PFN_EDITOR_CONFIRM_PASSWORD)(CWnd* pOwner, const CString& text);
-void SetEditorPasswordPrompts(PFN_EDITOR_CHECK_PASSWORD pfnCheck, PFN_EDITOR_CONFIRM_PASSWORD pfnConfirm) noexcept;
 
 // Template, menu, accelerator and control ids of the editor.
 enum : UINT {

@@ -790,3 +790,65 @@ TEST_F(FormulaEditor, CellsTypedIntoTheGridBecomeTheFormulasParameters)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormulaEditor, APasswordStaysBehindItsPlaceholderAndATypedOneIsConfirmedFirst)
+{
+    CExpression* pFormula = AddHostFormula("LOCK", "X: C;");
+    pFormula->SetPassword("PW");
+    HWND hPrompt = nullptr;
+    std::string shown;
+    bool bEnabled = false;
+    bool bChecked = false;
+    StepScript script("passwords");
+    script.Step("the formula's password is asked", StepScript::DialogShown(nullptr, "请输入公式密码", &hPrompt), [&]() {
+        ::SetDlgItemTextA(hPrompt, 1000, "PW");
+        ::PostMessageA(hPrompt, WM_COMMAND, IDOK, 0);
+    });
+    script.Step("the editor shows the formula", EditorShown(), [&]() {
+        shown = harness::ControlTextBytes(m_hEditor, kPassword);
+        bEnabled = ::IsWindowEnabled(::GetDlgItem(m_hEditor, kPassword));
+        bChecked = ::IsDlgButtonChecked(m_hEditor, kPasswordCheck) == BST_CHECKED;
+        SetScript("X: C+1;");
+        Command(kCompile);
+    });
+    script.Step("an untouched field keeps the password", [&]() { return HostSource("LOCK") == "X: C+1;"; }, [&]() {
+        EXPECT_TRUE(HostFormula("LOCK")->CheckPassword("PW"));
+        SetField(kPassword, "NEW");
+        SetScript("X: C+2;");
+        Command(kCompile);
+    });
+    script.Step("a typed password is confirmed first", StepScript::DialogShownBy(&m_hEditor, "确认密码", &hPrompt),
+                [&]() {
+                    EXPECT_EQ(HostSource("LOCK"), "X: C+1;");
+                    ::SetDlgItemTextA(hPrompt, 1000, "NEW");
+                    ::PostMessageA(hPrompt, WM_COMMAND, IDOK, 0);
+                });
+    script.Step("the confirmed password is stored", [&]() { return HostSource("LOCK") == "X: C+2;"; }, [&]() {
+        EXPECT_TRUE(HostFormula("LOCK")->CheckPassword("NEW"));
+        // F7 with the focus still in the password field.
+        HWND hField = ::GetDlgItem(m_hEditor, kPassword);
+        ::SetFocus(hField);
+        SetField(kPassword, "OTHER");
+        SetScript("X: C+3;");
+        ::PostMessageA(hField, WM_KEYDOWN, VK_F7, 0);
+    });
+    script.Step("F7 in the field asks", StepScript::DialogShownBy(&m_hEditor, "确认密码", &hPrompt),
+                [&]() { ::PostMessageA(hPrompt, WM_COMMAND, IDCANCEL, 0); });
+    script.Step("a cancelled confirmation stores nothing", [&]() { return !::IsWindow(hPrompt); }, [&]() {
+        EXPECT_EQ(HostSource("LOCK"), "X: C+2;");
+        EXPECT_TRUE(HostFormula("LOCK")->CheckPassword("NEW"));
+        ::SendMessageA(::GetDlgItem(m_hEditor, kPasswordCheck), BM_CLICK, 0, 0);
+        Command(kCompile);
+    });
+    script.Step("clearing 密码保护 removes the password", [&]() { return HostSource("LOCK") == "X: C+3;"; },
+                [&]() { EXPECT_TRUE(HostFormula("LOCK")->GetPassword().IsEmpty()); });
+    Run(script, pFormula);
+    EXPECT_NE(shown, "PW");
+    EXPECT_FALSE(shown.empty());
+    EXPECT_TRUE(bEnabled);
+    EXPECT_TRUE(bChecked);
+}
+
+}  // namespace
