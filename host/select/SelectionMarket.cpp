@@ -12,22 +12,13 @@
 #include "framework/core/CString.h"
 #include "formula/Condition.h"
 #include "screening/SelectionData.h"
+#include "shell/base/DateUtil.h"
 
 extern const char kSelectionMarketText[];  // SelectionMarketText.cpp, made from the sample file
 
 namespace {
 
-// Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
-int64_t DaysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
+// The civil date of a day count of DaysFromCivil.
 int32_t CivilFromDays(int64_t z)
 {
     z += 719468;

@@ -108,3 +108,13 @@ int64_t MakeDateTime(int nValue, int nBase)
     const int64_t t = FromLocal(year, month, day, hour, minute);
     return t == -1 ? 0 : t;
 }
+
+int64_t DaysFromCivil(int y, int m, int d) noexcept
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}

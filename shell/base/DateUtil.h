@@ -17,3 +17,6 @@ int64_t WeekdaysBack(int nCount, int nDate);
 // minute of the last four digits. Day and month out of range become 1.
 // 0 when the time cannot be converted.
 int64_t MakeDateTime(int nValue, int nBase);
+
+// Days since 1 January 1970 of a day of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int y, int m, int d) noexcept;
