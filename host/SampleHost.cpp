@@ -7,6 +7,7 @@
 #include "host/HostAlarmAnswers.h"
 #include "host/HostAllocator.h"
 #include "host/HostSelectionAnswers.h"
+#include "host/HostTestStocks.h"
 #include "host/HostTradeAnswers.h"
 
 namespace {
@@ -121,6 +122,8 @@ CSampleHost::CSampleHost()
     m_pAlarms = std::make_unique<CHostAlarmRun>(*this);
     m_pAlarms->Install();
     m_selection = InstallSelectionAnswers(*this);
+    m_pTestStocks = std::make_unique<CHostTestStocks>(*this);
+    m_pTestStocks->Install();
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;

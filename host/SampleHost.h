@@ -32,6 +32,7 @@
 
 class CHostAlarmRun;
 class CHostSelection;
+class CHostTestStocks;
 
 class CSampleHost {
 public:
@@ -84,6 +85,8 @@ public:
 
     // The alarm run and the alarm dialogs' requests (host/HostAlarmAnswers.h).
     CHostAlarmRun& Alarms() noexcept { return *m_pAlarms; }
+    // The test sheet's stock groups (67, host/HostTestStocks.h).
+    CHostTestStocks& TestStocks() noexcept { return *m_pTestStocks; }
 
     CExprNameMap& ExprMap() noexcept { return m_exprMap; }
     CExprNameMap& VarMap() noexcept { return m_varMap; }
@@ -147,5 +150,6 @@ private:
     HWND m_hManager = nullptr;
     std::map<UINT_PTR, std::function<void()>> m_tasks;  // timer id -> task
     std::unique_ptr<CHostAlarmRun> m_pAlarms;
+    std::unique_ptr<CHostTestStocks> m_pTestStocks;
     UINT_PTR m_nNextTask = 1;
 };
