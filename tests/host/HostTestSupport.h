@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "formula/Allocators.h"
@@ -69,6 +70,14 @@ protected:
 
     CSampleHost host;
 };
+
+// A stock key: market word and a code of up to 6 characters.
+inline StockCodeRecord StockKey(uint16_t market, const char* code)
+{
+    StockCodeRecord key = {market, {}};
+    std::memcpy(key.code, code, std::strlen(code) < 6 ? std::strlen(code) : 6);
+    return key;
+}
 
 inline std::string Bytes(const void* p, size_t n)
 {

@@ -15,19 +15,14 @@
 
 namespace {
 
-StockCodeRecord Key(uint16_t market, const char* code)
-{
-    StockCodeRecord key = {market, {}};
-    std::memcpy(key.code, code, std::strlen(code) < 6 ? std::strlen(code) : 6);
-    return key;
-}
+using hosttest::StockKey;
 
 class HostTestStocksTest : public hosttest::SampleHostTest {
 protected:
     // The host's record of a stock as its look-up 19 answers it.
     void* Record(uint16_t market, const char* code)
     {
-        StockCodeRecord key = Key(market, code);
+        StockCodeRecord key = StockKey(market, code);
         return reinterpret_cast<void*>(SendCompileData(CDC_FIND_STOCK, &key));
     }
     const CPtrArray* Ask(std::initializer_list<const char*> names)
@@ -58,8 +53,8 @@ TEST_F(HostTestStocksTest, AnswersTheGroupsAskedForWithItsOwnRecords)
     void* pOther = Record(0x1101, "600000");
     ASSERT_NE(pBank, nullptr);
     ASSERT_NE(pOther, nullptr);
-    host.TestStocks().SetGroup("银行", {Key(0x1201, "000001"), Key(0x1201, "999999")});  // unknown: left out
-    host.TestStocks().SetGroup("其它", {Key(0x1101, "600000")});
+    host.TestStocks().SetGroup("银行", {StockKey(0x1201, "000001"), StockKey(0x1201, "999999")});  // unknown: left out
+    host.TestStocks().SetGroup("其它", {StockKey(0x1101, "600000")});
 
     const CPtrArray* pAnswer = Ask({"银行", "没有"});
     ASSERT_NE(pAnswer, nullptr);
@@ -68,7 +63,7 @@ TEST_F(HostTestStocksTest, AnswersTheGroupsAskedForWithItsOwnRecords)
     EXPECT_EQ(host.TestStocks().LastGroups(), (std::vector<std::string>{"银行", "没有"}));
 
     // The host's own list comes with every answer, groups or none.
-    host.TestStocks().SetHostList({Key(0x1101, "600000")});
+    host.TestStocks().SetHostList({StockKey(0x1101, "600000")});
     pAnswer = Ask({});
     ASSERT_NE(pAnswer, nullptr);
     ASSERT_EQ(pAnswer->GetSize(), 1);

@@ -39,13 +39,6 @@ LRESULT CALLBACK PageProc(HWND hWnd, UINT msg, WPARAM w, LPARAM l)
 void NoRunLog(void*, LPCSTR) {}
 CString NoSettingPath(void*) { return CString(); }
 
-StockCode KeyOf(uint16_t market, const char* code)
-{
-    StockCode key = {market, {}};
-    std::memcpy(key.code, code, std::strlen(code) < 6 ? std::strlen(code) : 6);
-    return key;
-}
-
 class HostTradeTest : public hosttest::ModuleWithHostTest {
 protected:
     HWND page = nullptr;  // stands for the page that receives the notifications
@@ -112,7 +105,7 @@ TEST_F(HostTradeTest, TheHostAnswersByTheToolsRules)
 {
     const UINT id = host.MessageId(HostMessage::CompileData);
     HWND w = host.GetWindow();
-    StockCode key = KeyOf(0x1101, CSampleMarket::kDefaultCode);
+    StockCode key = hosttest::StockKey(0x1101, CSampleMarket::kDefaultCode);
     const auto* pInfo = reinterpret_cast<const CStockInfo*>(
         SendMessageA(w, id, CDC_FIND_STOCK, reinterpret_cast<LPARAM>(&key)));
     ASSERT_NE(pInfo, nullptr);
@@ -124,7 +117,7 @@ TEST_F(HostTradeTest, TheHostAnswersByTheToolsRules)
     // Another market word or an unknown code: the market's own answers.
     key.market = 0x1201;
     EXPECT_EQ(SendMessageA(w, id, CDC_FIND_STOCK, reinterpret_cast<LPARAM>(&key)), 0);
-    StockCode unknown = KeyOf(0x1101, "699999");
+    StockCode unknown = hosttest::StockKey(0x1101, "699999");
     EXPECT_EQ(SendMessageA(w, id, CDC_GET_STOCK_INFO, reinterpret_cast<LPARAM>(&unknown)), 0);
     EXPECT_EQ(SendMessageA(w, id, CDC_DS_PRICE_UNIT, reinterpret_cast<LPARAM>(&unknown)), 0);
     // A formula request without a formula or stock fails.
