@@ -45,6 +45,8 @@ bool LocalNow(std::tm& out)
 #endif
 }
 
+}  // namespace
+
 CString LastSystemErrorText()
 {
 #ifdef _WIN32
@@ -59,8 +61,6 @@ CString LastSystemErrorText()
     return CString(std::strerror(errno));
 #endif
 }
-
-}  // namespace
 
 CString GetRunLogPath()
 {

@@ -29,6 +29,9 @@ CString GetRunLogPath();
 // "模块：<module>  文件：<file> 行：<line> \r\n\t\t\t描述：<description>".
 CString FormatFailureReport(LPCSTR lpszModule, LPCSTR lpszFile, int nLine, LPCSTR lpszDescription);
 
+// The system's text of the last error (errno outside Windows).
+CString LastSystemErrorText();
+
 // Descriptions of the reports: "File:<name>, cause:<cause>, Oserror:<error>"
 // for a file failure, "MemoryException", and "<context>other Exception: <the
 // system's text of the last error>" for anything else.
