@@ -31,3 +31,10 @@ if(tradetest_win_test_sources)
   set_tests_properties(win32.test_tradetest_win PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
                        RESOURCE_LOCK display)
 endif()
+
+# The result lists' images in the window tests, and the explanations of the
+# report's labels (made by tradetest/win/make_exch_tips.py) in Setting\.
+if(TARGET test_tradetest_win)
+  target_sources(test_tradetest_win PRIVATE $<TARGET_OBJECTS:tradetest_resources>)
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/tradetest/win/EXCHTIP.INI ${CMAKE_BINARY_DIR}/Setting/EXCHTIP.INI COPYONLY)
