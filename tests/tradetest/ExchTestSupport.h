@@ -94,6 +94,28 @@ inline bool PumpUntilNotice(const std::vector<Notice>& received, WPARAM code, si
 }
 #endif
 
+// An optimisation parameter set of the given entries (name, first value,
+// last value, step, flag 'y' or 'n').
+struct ExchParamRow {
+    const char* name;
+    double from, to, step;
+    char flag;
+};
+inline bool FillParamSet(CExchParamSet& set, const std::vector<ExchParamRow>& rows)
+{
+    if (!set.Allocate(static_cast<int>(rows.size())))
+        return false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        set.m_entries[i].SetName(rows[i].name);
+        set.m_entries[i].m_from = rows[i].from;
+        set.m_entries[i].m_to = rows[i].to;
+        set.m_entries[i].m_step = rows[i].step;
+        set.m_flags[i] = rows[i].flag;
+    }
+    set.m_count = static_cast<int>(rows.size());
+    return true;
+}
+
 class FakeHost {
 public:
     FakeHost()

@@ -7,29 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ExchTestSupport.h"
 #include "tradetest/ExchDialogRules.h"
 #include "tradetest/ExchSettings.h"
 
 namespace {
-
-struct Param {
-    const char* name;
-    double from, to, step;
-    char flag;
-};
-
-void Fill(CExchParamSet& set, const std::vector<Param>& params)
-{
-    ASSERT_TRUE(set.Allocate(static_cast<int>(params.size())));
-    for (size_t i = 0; i < params.size(); ++i) {
-        set.m_entries[i].SetName(params[i].name);
-        set.m_entries[i].m_from = params[i].from;
-        set.m_entries[i].m_to = params[i].to;
-        set.m_entries[i].m_step = params[i].step;
-        set.m_flags[i] = params[i].flag;
-    }
-    set.m_count = static_cast<int>(params.size());
-}
 
 CExchParamEntry Entry(double from, double to, double step)
 {
@@ -102,7 +84,7 @@ TEST(ExchRangeDialog, EditIdsNameTheirRowAndField)
 TEST(ExchRangeDialog, CountLabelAndLimitFollowTheFlaggedEntries)
 {
     struct Case {
-        std::vector<Param> params;
+        std::vector<ExchParamRow> params;
         const char* text;
         bool acceptable;
         bool reoptimises;
@@ -121,7 +103,7 @@ TEST(ExchRangeDialog, CountLabelAndLimitFollowTheFlaggedEntries)
     };
     for (const Case& c : cases) {
         CExchParamSet set;
-        Fill(set, c.params);
+        ASSERT_TRUE(FillParamSet(set, c.params));
         EXPECT_TRUE(ExchParamHasRows(set));
         EXPECT_EQ(std::string(ExchParamCountText(set)), c.text);
         EXPECT_EQ(ExchParamSetAcceptable(set), c.acceptable) << c.text;

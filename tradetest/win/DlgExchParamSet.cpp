@@ -35,7 +35,8 @@ BOOL CDlgExchParamSet::OnInitDialog()
             ShowRow(i, FALSE);
             continue;
         }
-        const CExchParamEntry& e = m_copy.m_entries[i];
+        // A copy: each text set below reads the row back into the entry.
+        const CExchParamEntry e = m_copy.m_entries[i];
         const double step = ExchParamShownStep(e);
         m_checks[i].SetWindowText(CString(e.m_name, static_cast<int>(strnlen(e.m_name, sizeof e.m_name - 1))));
         // Each text counts as an edit of the row, so the copy takes the
