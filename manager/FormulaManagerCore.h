@@ -24,6 +24,9 @@ public:
     virtual void RefreshEmbeddedTrees(DWORD mask) {}
     // Ctrl+Left/Right from a page's key handler: 1 when a tab was switched.
     virtual int SwitchTab(UINT nKey) { return 0; }
+    // Shows a text in the usage dialog, the title before "指标用法" in its
+    // caption (the alarm editor's notes); nothing without that dialog.
+    virtual void ShowUsageText(LPCSTR lpszText, LPCSTR lpszTitle) {}
 
     // The first page whose tree name equals the text (case-insensitively).
     CFormulaTreeCore* GetPageByName(LPCSTR name) const;

@@ -578,6 +578,14 @@ void CDlgFormulaMan::OnNotes()
     }
 }
 
+void CDlgFormulaMan::ShowUsageText(LPCSTR lpszText, LPCSTR lpszTitle)
+{
+    if (CKivBaseDialog* pDialog = GetUsageDialog()) {
+        ShowUsageTextIn(pDialog, lpszText, lpszTitle);
+        pDialog->ShowDialog(1);
+    }
+}
+
 void CDlgFormulaMan::OnParams()
 {
     CExpression* pFormula = GetSelectedFormula();

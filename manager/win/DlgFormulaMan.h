@@ -90,6 +90,7 @@ public:
     int NotifyPagesClose();
     // Ctrl+Left / Ctrl+Right: previous / next tab, wrapping; 0 when Ctrl is up.
     int SwitchTab(UINT nKey) override;
+    void ShowUsageText(LPCSTR lpszText, LPCSTR lpszTitle) override;
     void SelectTab(int nTab);
 
     CExpression* ShowExpression(LPCSTR lpszName);

@@ -30,6 +30,8 @@ CKivBaseDialog* CreateFormulaParamDialog(CDlgFormulaMan* pManager, int nShowMode
 // Points the dialog at the formula and fills its usage texts from the
 // formula's notes and name.
 void ShowFormulaUsage(CKivBaseDialog* pDialog, CExpression* pFormula);
+// A text that is no formula's notes (the dialog then points at no formula).
+void ShowUsageTextIn(CKivBaseDialog* pDialog, LPCSTR lpszText, LPCSTR lpszTitle);
 // Points the dialog at the formula and builds its parameter panel: from
 // the parameter-wizard text when it has one, else from the parameter lines
 // when there is more than one, else empty.

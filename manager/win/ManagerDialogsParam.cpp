@@ -30,6 +30,15 @@ void ShowFormulaUsage(CKivBaseDialog* pDialog, CExpression* pFormula)
     pParam->ShowUsage(pFormula->GetNotes(), pFormula->GetName());
 }
 
+void ShowUsageTextIn(CKivBaseDialog* pDialog, LPCSTR lpszText, LPCSTR lpszTitle)
+{
+    CDlgFormulaParam* pParam = AsParamDialog(pDialog);
+    if (!pParam)
+        return;
+    pParam->m_pFormula = nullptr;
+    pParam->ShowUsage(lpszText ? lpszText : "", lpszTitle ? lpszTitle : "");
+}
+
 void ShowFormulaParams(CKivBaseDialog* pDialog, CExpression* pFormula)
 {
     CDlgFormulaParam* pParam = AsParamDialog(pDialog);

@@ -15,6 +15,7 @@
 #include "screening/win/AlarmResource.h"
 #include "screening/win/DlgAlarmMan.h"
 #include "screening/win/DlgAlarmParamSet.h"
+#include "screening/win/UnionTreeWin.h"
 #include "shell/HostHandshake.h"
 #include "shell/win/EditEidolon.h"
 
@@ -160,6 +161,8 @@ void CDlgAlarmSet::InitTree()
     FormulaTabRoots roots;
     roots.types = 2 | 4;
     roots.combined = 17;
+    InstallUnionConditionLoader();
+    FreeUnionConditions(*pTree);
     pTree->ClearTree();
     RebuildFormulaTabTree(*pTree, *pManager, roots, 0x30000);
 }
@@ -355,6 +358,20 @@ void CDlgAlarmSet::OnAddStock()
     SendCompileDataToHost(CDC_KEY_TO_HOST, reinterpret_cast<LPARAM>(&handOver));
 }
 
+void CDlgAlarmSet::OnShowNotes()
+{
+    EnableItem(IDC_AS_REMOVE, FALSE);
+    CFormulaManagerBase* pManager = GetFormulaManager();
+    if (!pManager)
+        return;
+    if (m_nKind == kAlarmKindUnion) {
+        if (m_pWorkUnion)
+            pManager->ShowUsageText(DescribeUnionCondition(m_pWorkUnion), m_pWorkUnion->m_strName.Get());
+    } else if (m_pWorkLine) {
+        pManager->ShowUsageText(m_pWorkLine->GetDescription(""), m_pWorkLine->m_strFormula.Get());
+    }
+}
+
 void CDlgAlarmSet::OnAdvanced()
 {
     EnableItem(IDC_AS_REMOVE, FALSE);
@@ -450,6 +467,9 @@ void CDlgAlarmSet::OnCancel()
 
 void CDlgAlarmSet::OnDestroy()
 {
+    // The combined conditions hung into the tree belong to it.
+    if (CFormulaTree* pTree = m_tab.GetTree())
+        FreeUnionConditions(*pTree);
     if (m_pPanel && m_pPanel->GetSafeHwnd())
         m_pPanel->DestroyWindow();
     CKivBaseDialog::OnDestroy();
@@ -503,8 +523,8 @@ BOOL CDlgAlarmSet::OnCommand(WPARAM wParam, LPARAM lParam)
                 OnAdvanced();
             return TRUE;
         case IDC_AS_NOTES:
-            // The notes are shown by the formula manager's usage dialog.
-            EnableItem(IDC_AS_REMOVE, FALSE);
+            if (nCode == BN_CLICKED)
+                OnShowNotes();
             return TRUE;
         case IDC_AS_BLOCK_CHECK:
             if (nCode == BN_CLICKED)

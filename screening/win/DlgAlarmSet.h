@@ -71,6 +71,8 @@ private:
     void OnBlockSetFocus();
     void OnAddStock();
     void OnAdvanced();
+    // 查看注释: the working condition's text in the manager's usage dialog.
+    void OnShowNotes();
     void EnableItem(int nID, BOOL bEnable);
     bool ForwardKeyToHost(MSG* pMsg);
     void Inform(LPCSTR lpszText);

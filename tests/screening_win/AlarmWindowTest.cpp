@@ -21,7 +21,9 @@
 #include "framework/win/FileDialog.h"
 #include "framework/win/MessageBox.h"
 #include "host/HostAlarmAnswers.h"
+#include "manager/FormulaManagerCore.h"
 #include "screening/AlarmManagerCore.h"
+#include "screening/UnionCondition.h"
 #include "screening/win/AlarmResource.h"
 #include "screening/win/DlgAddStockToAlarm.h"
 #include "screening/win/DlgAlarmAnalysis.h"
@@ -284,6 +286,130 @@ TEST_F(AlarmWindowTest, ConditionsMadeInTheEditor)
     EXPECT_EQ(+blk->m_nFlags & ALARM_WATCH_BLOCK, ALARM_WATCH_BLOCK);
     EXPECT_EQ(blk->GetStockCount(), 2);
     EXPECT_EQ(CellText(hConditions, 1, 2), "样例板块");
+}
+
+// A formula manager without pages: the editor's tree then holds only the
+// stored combined conditions, and the notes go to this usage "dialog".
+class NotesOnlyManager : public CFormulaManagerBase {
+public:
+    int GetPageCount() const override { return 0; }
+    CFormulaTreeCore* GetPageAt(int) const override { return nullptr; }
+    void ShowUsageText(LPCSTR lpszText, LPCSTR lpszTitle) override
+    {
+        texts.push_back(lpszText ? lpszText : "(null)");
+        titles.push_back(lpszTitle ? lpszTitle : "(null)");
+    }
+    std::vector<std::string> texts, titles;
+};
+
+BOOL CALLBACK TakeTree(HWND h, LPARAM p)
+{
+    if (harness::ClassNameOf(h) != WC_TREEVIEWA)
+        return TRUE;
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+}
+
+HWND FindTreeIn(HWND hDialog)
+{
+    HWND hFound = nullptr;
+    ::EnumChildWindows(hDialog, &TakeTree, reinterpret_cast<LPARAM>(&hFound));
+    return hFound;
+}
+
+std::string TreeItemText(HWND hTree, HTREEITEM h)
+{
+    char buf[200] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = h;
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    ::SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
+TEST_F(AlarmWindowTest, CombinedConditionFromTheTreeAndItsNotes)
+{
+    // One stored combined condition: a group with one line condition.
+    {
+        auto* pGroup = new CConditionGroup;
+        pGroup->m_strName.Set("均线组");
+        auto* pLine = new CLineCondition;
+        pLine->m_strFormula.Set("MA");
+        pLine->m_nType = 1;
+        pLine->m_strLine.Set("MA1");
+        pLine->m_compare.m_nOperator = 0;
+        pLine->m_compare.m_strValue1.Set("10");
+        pGroup->Add(pLine);
+        auto* pUnion = new CUnionCondition;
+        pUnion->m_strName.Set("双均线");
+        pUnion->Add(pGroup);
+        CPtrArray list;
+        list.Add(pUnion);
+        CUnionListSlots slots(list);
+        ASSERT_EQ(SerializeUnionFile(0, "", slots), 1);
+        DeleteUnionList(list);
+    }
+    NotesOnlyManager manager;
+    SetFormulaManager(&manager);
+    struct Unset {
+        ~Unset() { SetFormulaManager(nullptr); }
+    } unset;
+    CDlgAlarmMan* pMan = MakeAlarmManager(nullptr);
+    ASSERT_NE(pMan, nullptr);
+    CStockInfo* a = Stock(0);
+    ASSERT_NE(a, nullptr);
+    std::string rootText, childText;
+    const bool bMade = EditNew(pMan, [&](StepScript& s, HWND* h) {
+        s.Step("the stored condition below 组合条件", StepScript::Always(), [&, h] {
+            HWND hTree = FindTreeIn(*h);
+            ASSERT_NE(hTree, nullptr);
+            const auto hRoot = reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+            rootText = TreeItemText(hTree, hRoot);
+            const auto hChild =
+                reinterpret_cast<HTREEITEM>(::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)hRoot));
+            childText = TreeItemText(hTree, hChild);
+            // Choosing it in the tree names the alarm after it.
+            ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hChild));
+        });
+        s.Step("named after it", StepScript::ControlTextIs(h, IDC_AS_NAME, "双均线系统"), [&, h] {
+            Click(*h, IDC_AS_NOTES);
+            Click(*h, IDC_AS_ADD);
+            host.Alarms().HandStock(*a);
+        });
+        s.Step("a stock", [&, h] { return RowCount(::GetDlgItem(*h, IDC_AS_STOCKS)) == 1; },
+               StepScript::ClickButton(h, IDOK));
+    });
+    EXPECT_TRUE(bMade);
+    EXPECT_EQ(rootText, "组合条件");
+    EXPECT_EQ(childText, "双均线");
+    ASSERT_EQ(manager.texts.size(), 1u);
+    EXPECT_EQ(manager.titles[0], "双均线");
+    EXPECT_EQ(manager.texts[0].rfind("1.均线组\r\n1.1", 0), 0u) << manager.texts[0];
+    if (const CAlarmCondition* c = pMan->Core().GetCondition(0)) {
+        EXPECT_EQ(+c->m_nKind, 0);
+        ASSERT_NE(+c->m_pUnion, nullptr);
+        EXPECT_EQ(std::string(c->m_pUnion->m_strName.Get()), "双均线");
+    } else {
+        ADD_FAILURE() << "no condition";
+    }
+
+    // A line condition's notes: its description without a type name.
+    manager.texts.clear();
+    manager.titles.clear();
+    CExpression* pFormula = AddFormula(2, "MACROSS");
+    EditNew(pMan, [&](StepScript& s, HWND* h) {
+        s.Step("formula and notes", StepScript::Always(), [=, this] {
+            ::SendMessageA(*h, 0x468, 0x800000, reinterpret_cast<LPARAM>(pFormula));
+            Click(*h, IDC_AS_NOTES);
+        });
+        s.Step("cancel", StepScript::Always(), StepScript::ClickButton(h, IDCANCEL));
+    });
+    ASSERT_EQ(manager.texts.size(), 1u);
+    EXPECT_EQ(manager.titles[0], "MACROSS");
+    EXPECT_EQ(manager.texts[0].rfind("[", 0), 0u) << manager.texts[0];
+    EXPECT_NE(manager.texts[0].find("]:MACROSS"), std::string::npos) << manager.texts[0];
 }
 
 TEST_F(AlarmWindowTest, RunWithHitsCaptionAndScreenshot)
