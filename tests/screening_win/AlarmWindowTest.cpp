@@ -412,6 +412,65 @@ TEST_F(AlarmWindowTest, CombinedConditionFromTheTreeAndItsNotes)
     EXPECT_NE(manager.texts[0].find("]:MACROSS"), std::string::npos) << manager.texts[0];
 }
 
+// Right-clicks a row of the conditions list and gives, while the popup is
+// up, whether each command of ids is enabled; empty when no popup came.
+std::vector<bool> PopupEnabled(HWND hMan, int nRow, const std::vector<UINT>& ids)
+{
+    std::vector<bool> enabled;
+    StepScript script("popup");
+    HWND hMenuWnd = nullptr;
+    script.Step("popup shown", StepScript::PopupMenuShown(&hMenuWnd), [&] {
+        const HMENU hMenu = reinterpret_cast<HMENU>(::SendMessageA(hMenuWnd, MN_GETHMENU, 0, 0));
+        for (UINT id : ids)
+            enabled.push_back(!(::GetMenuState(hMenu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)));
+        ::EndMenu();
+    });
+    script.Start();
+    ClickRow(hMan, IDC_AM_CONDITIONS, nRow, NM_RCLICK);
+    script.Stop();
+    EXPECT_TRUE(script.Finished()) << script.Failure();
+    return enabled;
+}
+
+TEST_F(AlarmWindowTest, PopupFollowsTheRunAndAFailedSaveKeepsTheManagerOpen)
+{
+    CDlgAlarmMan* pMan = MakeAlarmManager(nullptr);
+    ASSERT_NE(pMan, nullptr);
+    const HWND hMan = pMan->GetSafeHwnd();
+    ::ShowWindow(hMan, SW_SHOWNORMAL);
+    auto* c = new CAlarmCondition;
+    c->m_strName = "均线金叉";
+    c->SetLineCondition(new CLineCondition);
+    c->m_pLine->m_strFormula.Set("MA");
+    c->m_stocks.Add(Stock(0));
+    pMan->Core().AddCondition(c);
+    pMan->FillConditionList();
+
+    const std::vector<UINT> ids = {ID_AM_START_ALARM, ID_AM_STOP_ALARM, ID_AM_MODIFY, ID_AM_NEW, ID_AM_DELETE};
+    EXPECT_EQ(PopupEnabled(hMan, 0, ids), (std::vector<bool>{true, false, true, true, true}));
+    Click(hMan, IDC_AM_START);
+    ASSERT_TRUE(IsAlarmRunning());
+    EXPECT_EQ(PopupEnabled(hMan, 0, ids), (std::vector<bool>{false, true, false, false, false}));
+    Click(hMan, IDC_AM_START);
+    EXPECT_FALSE(IsAlarmRunning());
+
+    // The condition file cannot replace a folder of its name: the manager
+    // says so and stays open; once it can, closing hides it.
+    const std::string file = m_dir->path() + "\\Setting\\AlarmCondition.dat";
+    std::filesystem::create_directory(file);
+    boxes.clear();
+    ::SendMessageA(hMan, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "文件" + file + "保存失败!");
+    EXPECT_EQ(boxes[0].caption, "提示...");
+    EXPECT_TRUE(::IsWindowVisible(hMan));
+    std::filesystem::remove(file);
+    ::SendMessageA(hMan, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(hMan); }, 3000));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
 TEST_F(AlarmWindowTest, RunWithHitsCaptionAndScreenshot)
 {
     // Request 0xE00 shows the manager in a loop of its own while it is
