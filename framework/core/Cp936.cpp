@@ -147,3 +147,38 @@ bool WideToCp936(const uint16_t* w, size_t n, CString& out)
     return exact;
 #endif
 }
+
+int CCp936CharAssembler::Feed(unsigned int nChar, char rBytes[2]) noexcept
+{
+    rBytes[0] = rBytes[1] = 0;
+    if (nChar > 0xFF) {
+        // A whole character in one message; a lead still waiting is lost.
+        m_nLead = 0;
+        const auto lead = static_cast<unsigned char>((nChar >> 8) & 0xFF);
+        if (nChar > 0xFFFF || !IsLeadByte936(lead)) {
+            rBytes[0] = static_cast<char>(nChar & 0xFF);
+            return kSingle;
+        }
+        rBytes[0] = static_cast<char>(lead);
+        rBytes[1] = static_cast<char>(nChar & 0xFF);
+        return kDoubleByte;
+    }
+    const auto byte = static_cast<unsigned char>(nChar);
+    if (m_nLead) {
+        // Trail bytes are 0x40 or above; anything lower is a character of
+        // its own and the lone lead is dropped.
+        const unsigned char lead = m_nLead;
+        m_nLead = 0;
+        if (byte >= 0x40) {
+            rBytes[0] = static_cast<char>(lead);
+            rBytes[1] = static_cast<char>(byte);
+            return kDoubleByte;
+        }
+    }
+    if (IsLeadByte936(byte)) {
+        m_nLead = byte;
+        return kPending;
+    }
+    rBytes[0] = static_cast<char>(byte);
+    return kSingle;
+}

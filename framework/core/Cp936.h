@@ -57,3 +57,22 @@ void MakeLower936(char* s, int len) noexcept;
 // false; out always receives the converted text. A null w with n > 0 gives an
 // empty out and false.
 bool WideToCp936(const uint16_t* w, size_t n, CString& out);
+
+// The characters typed into an ANSI window. A double-byte character comes
+// as one WM_CHAR (lead << 8 | trail) or as two (the lead, then the trail);
+// the system's controls would take either half as a character of its own.
+class CCp936CharAssembler {
+public:
+    enum : int {
+        kPending = 0,     // a lead byte is kept until its trail comes
+        kSingle = 1,      // a one-byte character: rBytes[0]
+        kDoubleByte = 2,  // a whole double-byte character: rBytes[0..1]
+    };
+    // Takes one WM_CHAR code.
+    int Feed(unsigned int nChar, char rBytes[2]) noexcept;
+    void Reset() noexcept { m_nLead = 0; }
+    bool HasPendingLead() const noexcept { return m_nLead != 0; }
+
+private:
+    unsigned char m_nLead = 0;
+};

@@ -142,19 +142,15 @@ void CCellInputEdit::OnChar(UINT nChar, UINT, UINT)
         // A double-byte character comes as one message (lead << 8 | trail)
         // or as two; the edit control would take either half as a character
         // of its own, so the cell gets the character whole as text.
-        if (m_nPendingLead) {
-            const unsigned char lead = m_nPendingLead;
-            m_nPendingLead = 0;
-            InsertCharacter(lead, static_cast<unsigned char>(nChar & 0xFF));
+        char bytes[2];
+        switch (m_typed.Feed(nChar, bytes)) {
+        case CCp936CharAssembler::kPending:
             return;
-        }
-        if (nChar > 0xFF && nChar <= 0xFFFF && IsLeadByte936(static_cast<unsigned char>(nChar >> 8))) {
-            InsertCharacter(static_cast<unsigned char>(nChar >> 8), static_cast<unsigned char>(nChar & 0xFF));
+        case CCp936CharAssembler::kDoubleByte:
+            InsertCharacter(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]));
             return;
-        }
-        if (nChar <= 0xFF && IsLeadByte936(static_cast<unsigned char>(nChar))) {
-            m_nPendingLead = static_cast<unsigned char>(nChar);
-            return;
+        default:
+            break;
         }
     }
     Default();

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "framework/core/CString.h"
+#include "framework/core/Cp936.h"
 #include "shell/win/KivEdit.h"
 
 class CCellInputEdit : public CKivEdit {
@@ -58,6 +59,6 @@ private:
     unsigned char m_nMode;
     bool m_bSelfDelete = false;  // set once the cell editor's window exists
     bool m_bEnded = false;       // the grid is told once
-    // The lead byte of a double-byte character whose trail is still to come.
-    unsigned char m_nPendingLead = 0;
+    // Double-byte characters typed in either form.
+    CCp936CharAssembler m_typed;
 };

@@ -120,3 +120,45 @@ TEST(Cp936Wide, NullInputWithALengthFails)
     EXPECT_TRUE(WideToCp936(nullptr, 0, out));
     EXPECT_TRUE(out.IsEmpty());
 }
+
+TEST(Cp936Typing, DoubleByteCharactersArriveWholeInEitherForm)
+{
+    // Each step: the WM_CHAR code, what comes out, and its bytes.
+    struct Step {
+        unsigned int code;
+        int result;
+        const char* bytes;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"one message", {{0xD6D0, CCp936CharAssembler::kDoubleByte, "\xD6\xD0"}}},
+        {"lead then trail",
+         {{0xD6, CCp936CharAssembler::kPending, ""}, {0xD0, CCp936CharAssembler::kDoubleByte, "\xD6\xD0"}}},
+        {"a trail that looks like ASCII",
+         {{0x81, CCp936CharAssembler::kPending, ""}, {'@', CCp936CharAssembler::kDoubleByte, "\x81@"}}},
+        {"ASCII", {{'a', CCp936CharAssembler::kSingle, "a"}, {'\b', CCp936CharAssembler::kSingle, "\b"}}},
+        {"a lone lead before a control character is dropped",
+         {{0xD6, CCp936CharAssembler::kPending, ""}, {'\r', CCp936CharAssembler::kSingle, "\r"}}},
+        {"a lone lead before a whole character is dropped",
+         {{0xD6, CCp936CharAssembler::kPending, ""}, {0xCEC4, CCp936CharAssembler::kDoubleByte, "\xCE\xC4"}}},
+        {"two leads: the second pairs with the first",
+         {{0xD6, CCp936CharAssembler::kPending, ""}, {0xD6, CCp936CharAssembler::kDoubleByte, "\xD6\xD6"}}},
+    };
+    for (const auto& c : cases) {
+        CCp936CharAssembler typing;
+        for (const Step& s : c.steps) {
+            char bytes[2] = {'x', 'x'};
+            EXPECT_EQ(typing.Feed(s.code, bytes), s.result) << c.what;
+            EXPECT_EQ(std::string(bytes, static_cast<size_t>(s.result)), s.bytes) << c.what;
+        }
+        EXPECT_FALSE(typing.HasPendingLead()) << c.what;
+    }
+    CCp936CharAssembler typing;
+    char bytes[2];
+    typing.Feed(0xB0, bytes);
+    EXPECT_TRUE(typing.HasPendingLead());
+    typing.Reset();
+    EXPECT_EQ(typing.Feed('b', bytes), CCp936CharAssembler::kSingle);
+}
