@@ -3,10 +3,15 @@
 #include <cstring>
 
 #include "formula/ExprNameMap.h"
+#include "formula/Expression.h"
 #include "formula/FormulaText.h"
 #include "formula/FunExpresion.h"
 #include "formula/Values.h"
 #include "framework/core/Cp936.h"
+#include "manager/FormulaManagerCore.h"
+#include "manager/FormulaTreeCore.h"
+#include "manager/FormulaTreeItem.h"
+#include "shell/HostHandshake.h"
 
 // ---- keyword lists -------------------------------------------------------------------------
 
@@ -503,4 +508,35 @@ bool ScriptWordAtCaret(const char* pText, int nBytes, long nTextStart, long nCar
     rStart = nTextStart + ScriptCharCount(pText, nFirst);
     rEnd = rStart + ScriptCharCount(pText + nFirst, nLast - nFirst);
     return true;
+}
+
+// ---- deleting formulas from the trees -------------------------------------------------------
+
+LRESULT AnswerTreeDeleteQuery(WPARAM wParam, const TreeDeleteQuery* pQuery)
+{
+    if (!pQuery || !pQuery->pNode || pQuery->pNode->m_kind != kNodeFormula)
+        return 0;
+    CExpression* pFormula = pQuery->pNode->GetExpression();
+    CExprNameMap* pMap = GetHostExprMap();
+    CObject* pObject = nullptr;
+    if (!pFormula || !pMap || !pMap->LookupFormula(pFormula->GetName(), pFormula->GetType(), pObject) || !pObject)
+        return 0;
+    // The page that sent it, found by its node records (an item handle of
+    // another tree view must never reach a tree view).
+    const CFormulaTreeCore* pTree = nullptr;
+    if (const CFormulaManagerBase* pManager = GetFormulaManager()) {
+        for (int i = 0; i < pManager->GetPageCount() && !pTree; ++i) {
+            const CFormulaTreeCore* pPage = pManager->GetPageAt(i);
+            if (!pPage)
+                continue;
+            for (const CFormulaTreeItem* p : pPage->GetNodes()) {
+                if (p == pQuery->pNode) {
+                    pTree = pPage;
+                    break;
+                }
+            }
+        }
+    }
+    return QueryFormulaDelete(static_cast<CValue*>(pObject), wParam == 1 ? kDeleteForGood : kDeleteIntoBin, pTree,
+                              pTree ? pQuery->hItem : nullptr);
 }

@@ -15,6 +15,9 @@
 #include "framework/core/Types.h"
 
 class CExprNameMap;
+struct CFormulaTreeItem;
+struct _TREEITEM;
+typedef struct _TREEITEM* HTREEITEM;
 
 // --- keyword lists --------------------------------------------------------------------------
 
@@ -202,3 +205,17 @@ CString ScriptWordAroundColumn(LPCSTR lpszLine, long nColumn);
 // is outside the text or stands at no word.
 bool ScriptWordAtCaret(const char* pText, int nBytes, long nTextStart, long nCaret, bool bThrough, long& rStart,
                        long& rEnd, CString& rWord);
+
+// --- deleting formulas from the trees ---------------------------------------------------------
+
+// lParam of WM_TREE_DELETE_QUERY: the node record and its item.
+struct TreeDeleteQuery {
+    CFormulaTreeItem* pNode;
+    HTREEITEM hItem;
+};
+
+// The view's answer to WM_TREE_DELETE_QUERY (wParam 1 delete, 0 password
+// only): a formula node's formula of that type and name in the shared
+// expression map goes through the delete service with the page that holds
+// the node. 0, or kDeleteRefused when the password was not given.
+LRESULT AnswerTreeDeleteQuery(WPARAM wParam, const TreeDeleteQuery* pQuery);

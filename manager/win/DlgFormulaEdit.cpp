@@ -683,6 +683,8 @@ BOOL CDlgFormulaEdit::OnCommand(WPARAM wParam, LPARAM lParam)
         OnInsertFunction();
         return TRUE;
     case ID_FE_INSERT_FORMULA:
+    case IDC_FE_INSERT_FORMULA:
+        OnInsertFormula();
         return TRUE;
     case IDC_FE_PASSWORD_CHECK:
         if (nCode == BN_CLICKED)
@@ -768,8 +770,15 @@ void CDlgFormulaEdit::ShowInsertTree(const RECT& rcScreen, int nCmd, int nWhat)
             for (int i = 0; i <= 10; ++i)
                 FillFunctionCategory(kFunctionCategories[i], i, pTree);
         }
+    } else if (nWhat == 1) {
+        if (!m_pManager)
+            return;
+        if (pTree->m_mode != kTreeModeFormulas || pTree->GetCount() == 0) {
+            pTree->ClearTree();
+            pTree->m_mode = kTreeModeFormulas;
+            m_pManager->ForEachPage(pTree, kCopyFromPage);
+        }
     } else {
-        // Formula bodies are not inserted by this editor.
         return;
     }
     pTree->SetFocus();
@@ -785,8 +794,27 @@ void CDlgFormulaEdit::OnInsertFunction()
     ShowInsertTree(rc, SW_SHOW, 3);
 }
 
+void CDlgFormulaEdit::OnInsertFormula()
+{
+    if (!m_pView || !m_pView->GetSafeHwnd())
+        return;
+    RECT rc;
+    m_pView->GetWindowRect(&rc);
+    ShowInsertTree(rc, SW_SHOW, 1);
+}
+
 LRESULT CDlgFormulaEdit::OnInsertChoice(int nKind, LPARAM lParam)
 {
+    if (nKind == 5 && lParam && m_pView) {
+        CExpression* pFormula = reinterpret_cast<CValue*>(lParam)->GetFormula();
+        if (!pFormula)
+            return 0;
+        InsertRequest request = {};
+        request.nCaretOffset = 0;
+        request.pData = pFormula;
+        m_pView->SendMessage(WM_SCRIPT_INSERT, kInsertFormulaBody, reinterpret_cast<LPARAM>(&request));
+        return 0;
+    }
     if (nKind != 4 || !lParam || !m_pView)
         return 0;
     // A copy of the bytes: the text may belong to another binary.
@@ -813,6 +841,15 @@ LRESULT CDlgFormulaEdit::OnInsertChoice(int nKind, LPARAM lParam)
 
 BOOL CDlgFormulaEdit::PreTranslateMessage(MSG* pMsg)
 {
+    // A press anywhere outside the completion list hides it.
+    if (pMsg->message == WM_LBUTTONDOWN && m_pView && m_pView->IsCompletionVisible()) {
+        HWND hList = m_pView->GetCompletionWindow();
+        POINT pt;
+        ::GetCursorPos(&pt);
+        RECT rc = {};
+        if (hList && ::GetWindowRect(hList, &rc) && !::PtInRect(&rc, pt))
+            m_pView->HideCompletion();
+    }
     if (pMsg->message >= WM_KEYDOWN && pMsg->message <= 0x109) {
         if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)
             return FALSE;

@@ -132,6 +132,9 @@ public:
     void ShowInsertTree(const RECT& rcScreen, int nCmd, int nWhat);
     void FillFunctionCategory(LPCSTR lpszName, int nIndex, CFormulaTree* pTree);
     void OnInsertFunction();
+    // The popup tree of every page's formulas; a chosen one's body goes into
+    // the script.
+    void OnInsertFormula();
 
     void OnCompile();
     void OnSave();

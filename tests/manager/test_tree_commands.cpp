@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "formula/Condition.h"
+#include "manager/ScriptEditCore.h"
 
 namespace {
 
@@ -286,6 +287,30 @@ TEST_F(TreeCommandTest, DeleteQueryServiceAsTheScriptViewAnswersIt)
     // A value the map does not hold is not the module's to delete.
     std::unique_ptr<CExpValue> pLoose(MakeValue("LOOSE", 1));
     EXPECT_FALSE(DeleteSharedFormula(pLoose.get()));
+}
+
+TEST_F(TreeCommandTest, DeleteQueryMessageAsTheScriptViewAnswersIt)
+{
+    const HTREEITEM hSecret = Formula("G", "SECRET");
+    const TreeDeleteQuery secret = {Page().GetNode(hSecret), hSecret};
+    EXPECT_EQ(AnswerTreeDeleteQuery(1, &secret), kDeleteRefused);
+    EXPECT_EQ(Lookup("1SECRET"), m_pSecret);
+    g_unlock.push_back("SECRET");
+    EXPECT_EQ(AnswerTreeDeleteQuery(0, &secret), 0);  // the password only
+    EXPECT_EQ(Lookup("1SECRET"), m_pSecret);
+    // For good: the sending page's own item does not keep it.
+    const HTREEITEM hBoll = Formula(nullptr, "BOLL");
+    const TreeDeleteQuery boll = {Page().GetNode(hBoll), hBoll};
+    EXPECT_EQ(AnswerTreeDeleteQuery(1, &boll), 0);
+    EXPECT_EQ(Lookup("1BOLL"), nullptr);
+    // Groups, missing records and formulas the map does not hold: 0, nothing done.
+    const HTREEITEM hGroup = Group("G");
+    const TreeDeleteQuery group = {Page().GetNode(hGroup), hGroup};
+    const TreeDeleteQuery none = {nullptr, hGroup};
+    EXPECT_EQ(AnswerTreeDeleteQuery(1, &group), 0);
+    EXPECT_EQ(AnswerTreeDeleteQuery(1, &none), 0);
+    EXPECT_EQ(AnswerTreeDeleteQuery(1, nullptr), 0);
+    EXPECT_EQ(Lookup("1MA"), m_pMA);
 }
 
 TEST_F(TreeCommandTest, RenameGroupsUpperCasedAndFormulasThroughTheMap)

@@ -22,6 +22,7 @@
 #include "tests/harness/Screenshot.h"
 #include "tests/harness/StepScript.h"
 #include "tests/harness/WindowFind.h"
+#include "tests/module/win/EditorTestSupport.h"
 #include "tests/module/win/ModuleTestSupport.h"
 
 namespace {
@@ -50,103 +51,7 @@ constexpr int kScript = 1026;
 constexpr int kRestore = 10052;
 constexpr int kProtect = 10071;
 
-// The editor: a visible dialog of this thread holding the script view.
-BOOL CALLBACK FindEditorProc(HWND h, LPARAM l)
-{
-    if (::IsWindowVisible(h) && ::GetDlgItem(h, kScript) && ::GetDlgItem(h, kSave)) {
-        *reinterpret_cast<HWND*>(l) = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindEditor()
-{
-    HWND found = nullptr;
-    ::EnumThreadWindows(::GetCurrentThreadId(), &FindEditorProc, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-class FormulaEditor : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.Create(true));
-        ASSERT_TRUE(host.LoadModule(module.DllPath().c_str()))
-            << host.Module().GetError().GetString();
-        int* pNull = nullptr;
-        ASSERT_NE(X().pfnOpenCompile(host.GetWindow(), &pNull, 0), 0);
-        ::DeleteFileA(CfgPath().c_str());
-    }
-    void TearDown() override
-    {
-        host.Module().Unload();
-        host.Destroy();
-        Pump();
-        ::DeleteFileA(CfgPath().c_str());
-    }
-
-    const ModuleExports& X() { return host.Module().Exports(); }
-    std::string CfgPath() const { return module.SettingFolder() + "\\FomulaDefault.cfg"; }
-
-    CExpression* AddHostFormula(const char* pszName, const char* pszSource, BYTE nType = 1)
-    {
-        return moduletest::AddHostFormula(host, pszName, pszSource, nType);
-    }
-    std::string HostSource(const char* pszName, int nType = 1)
-    {
-        CExpression* p = HostFormula(pszName, nType);
-        return p ? std::string(p->GetSource()) : std::string("<none>");
-    }
-    CExpression* HostFormula(const char* pszName, int nType = 1)
-    {
-        CObject* pObject = nullptr;
-        if (!host.ExprMap().LookupFormula(pszName, nType, pObject) || !pObject)
-            return nullptr;
-        // Made by the module: its run-time class is not this program's.
-        return static_cast<CExpression*>(static_cast<CValue*>(pObject)->GetData());
-    }
-
-    // Runs the script while the editor is open: request 0xF00 (a new
-    // formula) or 0x100 with pFormula; the last step closes the editor.
-    void Run(StepScript& script, CExpression* pFormula = nullptr)
-    {
-        script.Step("the editor closes", Always(), [this]() { ::PostMessageA(m_hEditor, WM_COMMAND, IDCANCEL, 0); });
-        script.Step("the editor is hidden", [this]() { return !::IsWindowVisible(m_hEditor); }, StepScript::Nothing());
-        script.Start();
-        OpenExpressRequest request(pFormula ? 0x100 : 0xF00);
-        request.data2 = pFormula;
-        X().pfnOpenExpress(0, &request);
-        harness::PumpUntil([&]() { return script.Finished() || script.Failed(); }, 30000);
-        script.Stop();
-        EXPECT_FALSE(script.Failed()) << script.Failure();
-    }
-    StepScript::Condition EditorShown()
-    {
-        return [this]() { return (m_hEditor = FindEditor()) != nullptr; };
-    }
-    static StepScript::Condition Always() { return StepScript::Always(); }
-    void SetScript(const char* pszText) { ::SetDlgItemTextA(m_hEditor, kScript, pszText); }
-    void SetField(int nId, const char* pszText) { ::SetDlgItemTextA(m_hEditor, nId, pszText); }
-    void Command(int nId) { ::PostMessageA(m_hEditor, WM_COMMAND, static_cast<WPARAM>(nId), 0); }
-    std::string Caption() const { return harness::WindowTextBytes(m_hEditor); }
-    // A message box of the editor: its text is read and it is closed.
-    void ExpectBox(StepScript& script, const char* pszWhat, std::string* pText)
-    {
-        script.Step(pszWhat, StepScript::DialogShownBy(&m_hEditor, "提示", &m_hBox),
-                    [this, pText]() {
-                        *pText = harness::MessageBoxTextBytes(m_hBox);
-                        ::PostMessageA(m_hBox, WM_COMMAND, IDOK, 0);
-                    });
-        script.Step("the box is gone", [this]() { return !::IsWindow(m_hBox); }, StepScript::Nothing());
-    }
-
-    moduletest::PrivateModule module;
-    moduletest::PrivateModule m_module;
-    CSampleHost host;
-    HWND m_hEditor = nullptr;
-    HWND m_hBox = nullptr;
-};
+using FormulaEditor = moduletest::EditorTest;
 
 TEST_F(FormulaEditor, NewFormulaCompilesIntoTheMapAndASecondCompileReplacesIt)
 {
