@@ -31,6 +31,8 @@ endif()
 # beside the alarm dialogs', the sample host's answers over its selection
 # market, and their window tests in a program that holds the dialogs.
 target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/Screening.rc)
+# The linkage analysis, indicator and intelligent selection templates.
+target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/SelectionAnalysis.rc)
 target_link_libraries(screening_win PUBLIC module_core)
 file(GLOB screening_dialog_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/screening/win/*.cpp)
 if(screening_dialog_test_sources)

@@ -5,7 +5,10 @@
 #include "manager/win/DlgFormulaMan.h"
 #include "screening/win/DlgAlarmMan.h"
 #include "screening/win/DlgCondSelStock.h"
+#include "screening/win/DlgIndicatorSelStock.h"
+#include "screening/win/DlgIntelligentSelStock.h"
 #include "screening/win/DlgSelCondition.h"
+#include "screening/win/DlgUniteAnalysis.h"
 #include "screening/win/UnionTreeWin.h"
 
 CKivBaseDialog* NewConditionPickDialog(CDlgFormulaMan* pManager, OpenExpressRequest* pRequest)
@@ -24,10 +27,19 @@ CKivBaseDialog* NewConditionSelectDialog(CDlgFormulaMan* pManager, OpenExpressRe
     return new CDlgCondSelStock(pManager, pRequest, nMode);
 }
 
-CKivBaseDialog* NewIndicatorSelectDialog(CDlgFormulaMan*, OpenExpressRequest*) { return nullptr; }
-CKivBaseDialog* NewSmartSelectDialog(CDlgFormulaMan*, OpenExpressRequest*) { return nullptr; }
+CKivBaseDialog* NewIndicatorSelectDialog(CDlgFormulaMan* pManager, OpenExpressRequest* pRequest)
+{
+    InstallUnionConditionLoader();
+    return new CDlgIndicatorSelStock(pManager, pRequest);
+}
+
+CKivBaseDialog* NewSmartSelectDialog(CDlgFormulaMan* pManager, OpenExpressRequest* pRequest)
+{
+    return new CDlgIntelligentSelStock(pManager, pRequest);
+}
+
 CKivBaseDialog* CreateBlockAnalysisDialog(CDlgFormulaMan*, CKivBaseDialog**) { return nullptr; }
-CKivBaseDialog* CreateLinkageAnalysisDialog(CDlgFormulaMan*) { return nullptr; }
+CKivBaseDialog* CreateLinkageAnalysisDialog(CDlgFormulaMan* pManager) { return MakeLinkageDialog(pManager); }
 CKivBaseDialog* CreateAlarmManagerDialog(CDlgFormulaMan* pManager) { return MakeAlarmManager(pManager); }
 CKivBaseDialog* NewAddStockToAlarmDialog(CKivBaseDialog* pAlarmManager, HWND hHost)
 {
