@@ -5,6 +5,7 @@
 
 #include "framework/win/Wnd.h"
 #include "host/HostAlarmAnswers.h"
+#include "host/HostAnalysisAnswers.h"
 #include "host/HostAllocator.h"
 #include "host/HostSelectionAnswers.h"
 #include "host/HostTestStocks.h"
@@ -124,6 +125,7 @@ CSampleHost::CSampleHost()
     m_selection = InstallSelectionAnswers(*this);
     m_pTestStocks = std::make_unique<CHostTestStocks>(*this);
     m_pTestStocks->Install();
+    m_analysis = InstallAnalysisAnswers(*this);
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;

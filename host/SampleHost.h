@@ -31,6 +31,7 @@
 #include "shell/base/HostLink.h"
 
 class CHostAlarmRun;
+class CHostAnalysis;
 class CHostSelection;
 class CHostTestStocks;
 
@@ -97,6 +98,9 @@ public:
     CSampleMarket& Market() noexcept { return m_market; }
     // The condition selection's answers and their market (30022, 9, 30025, 1).
     CHostSelection& Selection() noexcept { return *m_selection; }
+    // The indicator and intelligent selections' and the linkage analysis'
+    // answers (host/HostAnalysisAnswers.h).
+    CHostAnalysis& Analysis() noexcept { return *m_analysis; }
     // Called with every "Compile Drag Data" the host receives, before it
     // answers (0); null stops watching.
     void WatchDragData(std::function<void(WPARAM, LPARAM)> watcher) { m_dragWatcher = std::move(watcher); }
@@ -143,6 +147,7 @@ private:
     CPtrArray m_answer;  // the framework pointer array the handshake reads
     std::map<int32_t, Handler> m_handlers;
     std::shared_ptr<CHostSelection> m_selection;
+    std::shared_ptr<CHostAnalysis> m_analysis;
     std::function<void(WPARAM, LPARAM)> m_dragWatcher;
     CHostRequestLog m_log;
     std::unique_ptr<CMainWnd> m_pWnd;

@@ -77,7 +77,7 @@ BOOL CDlgUniteAnalysis::OnInitDialog()
                      : nullptr;
     };
     if (m_table.LoadStocks(m_stockPath, lookup) == LinkFileResult::kMissing)
-        AfxModuleMessageBox(m_hWnd, CString("文件") + m_stockPath + "不存在!", "联动分析", MB_OK | MB_ICONINFORMATION);
+        AfxModuleMessageBox(m_hWnd, CString("文件") + m_stockPath + "不存在!", "提示", MB_OK | MB_ICONINFORMATION);
     m_table.LoadColumns(m_columnPath);
     RebuildList();
     RECT rc;

@@ -94,18 +94,20 @@ inline bool SearchInFindDialog(HWND hFind, const char* keyword)
         30000);
 }
 
-// A double click on a row of a find dialog's result list.
-inline void ActivateFindRow(HWND hFind, int nRow)
+// A double click on a list view's row, x pixels into it.
+inline void DoubleClickListRow(HWND hList, int nRow, int x)
 {
-    const HWND hList = ::GetDlgItem(hFind, 7062);
     RECT rc = {LVIR_BOUNDS, 0, 0, 0};
     ::SendMessageA(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rc));
-    const LPARAM at = MAKELPARAM(rc.left + 40, (rc.top + rc.bottom) / 2);
+    const LPARAM at = MAKELPARAM(rc.left + x, (rc.top + rc.bottom) / 2);
     ::SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageA(hList, WM_LBUTTONUP, 0, at);
     ::SendMessageA(hList, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     ::SendMessageA(hList, WM_LBUTTONUP, 0, at);
 }
+
+// A double click on a row of a find dialog's result list.
+inline void ActivateFindRow(HWND hFind, int nRow) { DoubleClickListRow(::GetDlgItem(hFind, 7062), nRow, 40); }
 
 // FormulaModule.dll copied into a new temporary folder, removed again.
 class PrivateModule {
