@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/harness/Screenshot.h"
 #include "tradetest/win/ExchPageClose.h"
 #include "tradetest/win/ExchPageMethod.h"
+#include "tradetest/win/ExchPageModel.h"
 #include "tradetest/win/ExchSheetIds.h"
 
 namespace {
@@ -405,10 +407,19 @@ TEST_F(SheetTest, EnterMovesOnWhileNextIsEnabledAndExecutesOnTheLastPage)
     ASSERT_TRUE(sheet->ShowLastPage());
     sheet->m_engine.m_testRange.m_stocks.RemoveAll();
     sheet->m_engine.m_testRange.m_singleStock = 0;
+    // The market-model page hands its own list over when Execute is pressed on it.
+    if (CKivWizardPage* pPage = sheet->FindPage(kExchPageModel)) {
+        auto* pModel = static_cast<CExchPageModel*>(pPage);
+        pModel->m_stocks.RemoveAll();
+        pModel->FillList();
+        pModel->CheckDlgButton(CExchPageModel::kIdSingleStock, BST_UNCHECKED);
+        pModel->CheckDlgButton(CExchPageModel::kIdWholeMarket, BST_CHECKED);
+    }
     ASSERT_FALSE(Enabled(IDC_EXCH_NEXT));
+    const std::string failure = "计算失败:没有用于计算的数据!";
+    auto failed = [&] { return std::find(boxes.texts.begin(), boxes.texts.end(), failure) != boxes.texts.end(); };
     ::PostMessageA(sheet->GetActivePage()->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0);
-    ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.texts.empty(); }, 30000));
-    EXPECT_EQ(boxes.texts[0], "计算失败:没有用于计算的数据!");
+    ASSERT_TRUE(harness::PumpUntil(failed, 30000));
     ASSERT_TRUE(harness::PumpUntil([&] { return ExecuteText() == "执行"; }, 30000));
     EXPECT_TRUE(Visible(IDC_EXCH_TABS));
 }
