@@ -299,8 +299,16 @@ TEST_F(PagesTest, MoneyRulesSwitchTheContinuousSignalControls)
 
 TEST_F(PagesTest, TheBuyPageRefusesToBeLeftWithBadValues)
 {
-    // Before a formula is chosen there is nothing to buy on.
+    // Nothing stored yet: the year up to today.
     ASSERT_TRUE(Activate(kExchPageBuy));
+    SYSTEMTIME today = {}, shown = {};
+    ::GetLocalTime(&today);
+    const int32_t nToday = today.wYear * 10000 + today.wMonth * 100 + today.wDay;
+    ASSERT_EQ(::SendMessageA(Item(1019), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)), GDT_VALID);
+    EXPECT_EQ(shown.wYear * 10000 + shown.wMonth * 100 + shown.wDay, ExchYearBefore(nToday));
+    ASSERT_EQ(::SendMessageA(Item(1020), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)), GDT_VALID);
+    EXPECT_EQ(shown.wYear * 10000 + shown.wMonth * 100 + shown.wDay, nToday);
+    // Before a formula is chosen there is nothing to buy on.
     SetDate(1019, 2023, 1, 5);
     SetDate(1020, 2024, 1, 5);
     boxes.Clear();
@@ -394,6 +402,21 @@ TEST_F(PagesTest, StocksComeFromTheHostsSearchOnce)
     EXPECT_EQ(::SendMessageA(Page(), CompileDragData(), CDD_STOCK, reinterpret_cast<LPARAM>(&unknown)), -1);
     EXPECT_EQ(::SendMessageA(Page(), CompileDragData(), CDD_STOCK, 0), -1);
     EXPECT_EQ(ListCodes().size(), 2u);
+}
+
+TEST_F(PagesTest, AHostThatDoesNotKnowTheFirstStockGivesAnEmptyList)
+{
+    const CSampleHost::Handler find = host.CompileDataHandler(CDC_FIND_STOCK);
+    host.AnswerCompileData(CDC_FIND_STOCK, [find](LPARAM lParam) -> LRESULT {
+        const auto* pKey = reinterpret_cast<const StockCode*>(lParam);
+        return pKey && memcmp(pKey->code, "000001", 6) == 0 ? 0 : find(lParam);
+    });
+    sheet->m_engine.m_testRange.m_stocks.RemoveAll();
+    ASSERT_TRUE(Activate(kExchPageModel));
+    EXPECT_TRUE(ListCodes().empty());
+    boxes.Clear();
+    EXPECT_FALSE(ModelPage()->OnKillActive(1));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"股票不能为空"}));
 }
 
 TEST_F(PagesTest, DeletingARowSelectsItsNeighbour)
