@@ -106,16 +106,18 @@ protected:
         return pFormula;
     }
 
-    // The sheet, modeless and shown, parent pParent.
-    CSheetExchMain* OpenSheet(CWnd* pParent = nullptr)
+    // The sheet (of class T), modeless and shown, parent pParent.
+    template <class T = CSheetExchMain>
+    T* OpenSheet(CWnd* pParent = nullptr)
     {
-        sheet = std::make_unique<CSheetExchMain>(pParent);
+        auto* pSheet = new T(pParent);
+        sheet.reset(pSheet);
         sheet->m_nShowMode = 2;  // no animation
         if (!sheet->Create(IDD_EXCH_SHEET, pParent))
             return nullptr;
         sheet->ShowWindow(SW_SHOW);
         Pump();
-        return sheet.get();
+        return pSheet;
     }
     void CloseSheet()
     {
@@ -167,6 +169,30 @@ protected:
             for (int i = 0; i < store.GetStockCount(); ++i)
                 if (!host.Market().BarsOf(store.GetStockAt(i).key.code).empty())
                     range.m_stocks.Add(const_cast<CStockInfo*>(&store.GetStockAt(i)));
+    }
+    // A test that buys whenever X (the close) is above 1, over every stock
+    // of the market nRepeat times over.
+    void PrepareRun(int nRepeat = 1)
+    {
+        TestAllStocks(nRepeat);
+        CExchMoneyRule& rule = sheet->m_engine.m_moneyRule;
+        rule.m_days = 100;
+        rule.m_buyLine = "X";
+        rule.m_buyCompare.m_nOperator = 0;
+        rule.m_buyCompare.m_strValue1.Set(CString("1"));
+        sheet->m_engine.m_testRange.m_singleStock = 0;
+    }
+    // One parameter flagged for optimisation in the engine's set.
+    void FlagOneParameter()
+    {
+        CExchParamSet& set = sheet->m_engine.m_paramSet;
+        ASSERT_TRUE(set.Allocate(1));
+        set.m_count = 1;
+        set.m_entries[0].SetName("N");
+        set.m_entries[0].m_from = 3;
+        set.m_entries[0].m_to = 5;
+        set.m_entries[0].m_step = 1;
+        set.m_flags[0] = 'y';
     }
     std::string SettingFile() const { return m_folder + "Setting" + kPathSep + "exchsetting.cfg"; }
 

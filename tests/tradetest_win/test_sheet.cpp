@@ -430,13 +430,7 @@ TEST_F(SheetTest, AStopDuringARunEndsItQuietly)
     HandFormula(formula);
     ASSERT_TRUE(sheet->ShowLastPage());
     // Enough stocks that the run is still going when the stop comes.
-    TestAllStocks(300);
-    CExchMoneyRule& rule = sheet->m_engine.m_moneyRule;
-    rule.m_days = 100;
-    rule.m_buyLine = "X";
-    rule.m_buyCompare.m_nOperator = 0;
-    rule.m_buyCompare.m_strValue1.Set(CString("1"));
-    sheet->m_engine.m_testRange.m_singleStock = 0;
+    PrepareRun(300);
 
     ForwardWatch watch(sheet->GetActivePage()->GetSafeHwnd(), CompileData());
     bool bStopPosted = false;

@@ -171,10 +171,9 @@ BOOL CExchPageMethod::OnKillActive(int nDirection)
 BOOL CExchPageMethod::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (LOWORD(wParam) == IDC_METHOD_FIND && HIWORD(wParam) == BN_CLICKED) {
-        CWnd* pSheet = m_pSheet ? m_pSheet : GetParent();
-        CWnd* pOwner = pSheet ? pSheet->GetParent() : nullptr;
+        const HWND hSheet = ::GetParent(m_hWnd);
         // The search hands its formula back with "Compile Drag Data" 0x1002.
-        if (pOwner && pOwner->GetSafeHwnd())
+        if (hSheet && ::IsWindow(::GetParent(hSheet)))
             OpenFormulaFindDialog(kFindTestableFormulas, this);
         return TRUE;
     }

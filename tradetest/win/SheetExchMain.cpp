@@ -166,6 +166,8 @@ int CSheetExchMain::ShowResult(int nResultId)
     return 1;
 }
 
+CExchOptimizePage* CSheetExchMain::MakeOptimizePage() { return NewExchPageOptimize(this); }
+
 int CSheetExchMain::RemovePage(int nPageId)
 {
     int nResult = 0;
@@ -335,7 +337,8 @@ void CSheetExchMain::Forward(UINT message, WPARAM wParam, LPARAM lParam)
 void CSheetExchMain::EndRun()
 {
     m_bRunning = false;
-    SetExecuteText(GetPageCount() > kFixedPageCount ? kExchDetailsCaption : kExchExecuteCaption);
+    // "详情" while the optimisation page (the page beyond the fixed ones) exists.
+    SetExecuteText(FindPage(kExchPageOptimize) ? kExchDetailsCaption : kExchExecuteCaption);
     if (m_tabs.GetSafeHwnd())
         m_tabs.ShowWindow(SW_SHOW);
     if (m_progress.GetSafeHwnd()) {
@@ -351,7 +354,7 @@ void CSheetExchMain::OnEngineDone()
     if (m_engine.m_paramSet.GetOptimisedCount() >= 1) {
         CExchOptimizePage* pPage = GetOptimizePage();
         if (!pPage) {
-            pPage = NewExchPageOptimize(this);
+            pPage = MakeOptimizePage();
             if (pPage) {
                 AddPage(pPage, kExchPageOptimize);
                 if (!ActivatePageById(kExchPageOptimize) || !pPage->SetupList())

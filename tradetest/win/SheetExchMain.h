@@ -34,7 +34,10 @@ public:
     ~CSheetExchMain() override;
 
     // The result dialog (made on first use) showing that result; 1.
-    int ShowResult(int nResultId);
+    virtual int ShowResult(int nResultId);
+    // The optimisation page when a run with optimised parameters ends
+    // (NewExchPageOptimize).
+    virtual CExchOptimizePage* MakeOptimizePage();
     // Takes the page out of the wizard and deletes it; 0 when there is none.
     int RemovePage(int nPageId);
     // The strip shows the active page's item selected (none for the
