@@ -32,6 +32,7 @@ size_t CompileDataRecordSize(uint32_t nCode)
         return sizeof(KeyHandOver);
     case CDC_RUN_COND_SELECT:
     case CDC_RUN_INDICATOR_SELECT:
+    case CDC_BATCH_SELECT:
         return sizeof(CalcRequest);
     default:
         return 0;
