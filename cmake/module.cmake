@@ -13,6 +13,7 @@ add_library(formula_module SHARED ${CMAKE_SOURCE_DIR}/module/win/ModuleEntry.cpp
             ${CMAKE_SOURCE_DIR}/module/win/FormulaModule.rc
             ${CMAKE_SOURCE_DIR}/manager/win/FormulaEditor.rc
             ${CMAKE_SOURCE_DIR}/manager/win/FormulaFind.rc
+            ${CMAKE_SOURCE_DIR}/manager/win/FunctionPicker.rc
             ${CMAKE_SOURCE_DIR}/module/win/FormulaModule.def
             $<TARGET_OBJECTS:shell_win_resources> $<TARGET_OBJECTS:screening_win_resources>)
 target_include_directories(formula_module PRIVATE ${CMAKE_SOURCE_DIR})

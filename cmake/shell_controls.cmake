@@ -5,6 +5,8 @@
 
 target_link_libraries(shell_win PUBLIC shell_ctlcore)
 target_sources(shell_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources/controls.rc)
+# Bitmap 133 of the report lists.
+target_sources(shell_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources/report_list.rc)
 
 file(GLOB controls_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/controls/*.cpp)
 if(controls_test_sources)

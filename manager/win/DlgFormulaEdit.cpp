@@ -607,6 +607,7 @@ void CDlgFormulaEdit::OnCancel()
 
 void CDlgFormulaEdit::ShowEditor(int nCmd)
 {
+    ShowFunctionPicker(nCmd);
     ShowHelperPanes(nCmd);
     if (m_pManager && nCmd == SW_HIDE)
         m_pManager->UpdateButtons(TRUE);
@@ -685,6 +686,9 @@ BOOL CDlgFormulaEdit::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_FE_INSERT_FORMULA:
     case IDC_FE_INSERT_FORMULA:
         OnInsertFormula();
+        return TRUE;
+    case ID_FE_FUNCTION_MANAGER:
+        OnFunctionManager();
         return TRUE;
     case IDC_FE_PASSWORD_CHECK:
         if (nCode == BN_CLICKED)

@@ -53,6 +53,7 @@ enum : UINT {
     ID_FE_SAVE_EXIT = 10001,
     ID_FE_INSERT_FUNCTION = 10024,
     ID_FE_INSERT_FORMULA = 10025,
+    ID_FE_FUNCTION_MANAGER = 10026,
     ID_FE_USAGE = 10050,
     ID_FE_WIZARD = 10051,
     ID_FE_RESTORE = 10052,
@@ -135,6 +136,10 @@ public:
     // The popup tree of every page's formulas; a chosen one's body goes into
     // the script.
     void OnInsertFormula();
+    // "函数管理": the function picker, made on the first request and shown
+    // (DlgFormulaEditPicker.cpp); it is shown and hidden with the editor.
+    void OnFunctionManager();
+    void ShowFunctionPicker(int nCmd);
 
     void OnCompile();
     void OnSave();

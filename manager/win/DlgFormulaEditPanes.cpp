@@ -6,6 +6,7 @@
 #include "manager/win/DlgCompileErrors.h"
 #include "manager/win/DlgFormulaEdit.h"
 #include "manager/win/DlgFormulaParam.h"
+#include "manager/win/DlgFunctionPicker.h"
 #include "manager/win/DlgPeriodSelect.h"
 #include "manager/win/ScriptEditView.h"
 
@@ -56,6 +57,7 @@ void CDlgFormulaEdit::CreateHelperPanes()
     g_pErrorPane = new CDlgCompileErrors(this, m_pView);
     if (!g_pErrorPane->GetSafeHwnd())
         DeleteHelper(g_pErrorPane);
+    DestroyFunctionPicker();
 }
 
 void CDlgFormulaEdit::DestroyHelperPanes()

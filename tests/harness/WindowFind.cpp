@@ -1,5 +1,7 @@
 #include "tests/harness/WindowFind.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 namespace harness {
@@ -118,6 +120,26 @@ void CancelThreadUi(DWORD nThreadId)
         else if (cls == "#32770" && ::IsWindowVisible(hWnd))
             ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
+}
+
+std::string ListCellText(HWND hList, int nRow, int nColumn)
+{
+    char buf[300] = {};
+    LVITEMA item = {};
+    item.iSubItem = nColumn;
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    ::SendMessageA(hList, LVM_GETITEMTEXTA, static_cast<WPARAM>(nRow), reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
+int ListRowImage(HWND hList, int nRow)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = nRow;
+    ::SendMessageA(hList, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.iImage;
 }
 
 }  // namespace harness

@@ -24,6 +24,11 @@ HWND FindThreadDialog(HWND hOwner, const std::string& caption);
 // that is not an icon.
 std::string MessageBoxTextBytes(HWND hBox);
 
+// A list view's cell text as bytes and a row's image index, read through
+// the list's messages (so from another binary's list too).
+std::string ListCellText(HWND hList, int nRow, int nColumn);
+int ListRowImage(HWND hList, int nRow);
+
 // The visible popup menu window ("#32768") of the calling thread, or null.
 HWND FindPopupMenuWindow();
 

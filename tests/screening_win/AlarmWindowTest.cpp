@@ -54,25 +54,9 @@ std::string ItemText(HWND hDialog, int nId) { return WindowText(::GetDlgItem(hDi
 
 int RowCount(HWND hList) { return static_cast<int>(::SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0)); }
 
-std::string CellText(HWND hList, int nRow, int nColumn)
-{
-    char buf[300] = {};
-    LVITEMA item = {};
-    item.iSubItem = nColumn;
-    item.pszText = buf;
-    item.cchTextMax = sizeof buf;
-    ::SendMessageA(hList, LVM_GETITEMTEXTA, nRow, reinterpret_cast<LPARAM>(&item));
-    return buf;
-}
+std::string CellText(HWND hList, int nRow, int nColumn) { return harness::ListCellText(hList, nRow, nColumn); }
 
-int RowImage(HWND hList, int nRow)
-{
-    LVITEMA item = {};
-    item.mask = LVIF_IMAGE;
-    item.iItem = nRow;
-    ::SendMessageA(hList, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    return item.iImage;
-}
+int RowImage(HWND hList, int nRow) { return harness::ListRowImage(hList, nRow); }
 
 // A click on a list row as the list tells its parent.
 void ClickRow(HWND hDialog, int nListId, int nRow, UINT nCode = NM_CLICK)
