@@ -8,6 +8,7 @@
 #include "manager/FormulaEditCore.h"
 #include "manager/FormulaTreeCore.h"
 #include "manager/win/DlgFormulaEdit.h"
+#include "manager/win/FormulaListPopup.h"
 #include "shell/win/DataTip.h"
 #include "shell/win/GlobalDrawData.h"
 #include "shell/win/KivMenu.h"
@@ -343,12 +344,71 @@ CString CCompileEditView::WordAtCaretForCompletion(long& rStart, long& rEnd)
     return word;
 }
 
-BOOL CCompileEditView::IsCompletionVisible() const { return FALSE; }
-HWND CCompileEditView::GetCompletionWindow() const { return nullptr; }
-void CCompileEditView::HideCompletion() {}
-void CCompileEditView::ForwardKeyToCompletion(UINT, UINT, UINT) {}
-void CCompileEditView::DestroyCompletion() {}
-void CCompileEditView::ShowCompletion(long, long, const CString&, int) {}
+BOOL CCompileEditView::IsCompletionVisible() const
+{
+    return m_pCompletion && m_pCompletion->GetSafeHwnd() && m_pCompletion->IsWindowVisible();
+}
+
+HWND CCompileEditView::GetCompletionWindow() const { return m_pCompletion ? m_pCompletion->GetSafeHwnd() : nullptr; }
+
+void CCompileEditView::HideCompletion()
+{
+    if (IsCompletionVisible())
+        m_pCompletion->Hide(false);
+}
+
+void CCompileEditView::ForwardKeyToCompletion(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!IsCompletionVisible())
+        return;
+    m_pCompletion->SetFocus();
+    m_pCompletion->SendMessage(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags));
+}
+
+void CCompileEditView::DestroyCompletion()
+{
+    delete m_pCompletion;  // its window goes with it
+    m_pCompletion = nullptr;
+}
+
+void CCompileEditView::ShowCompletion(long nStart, long nEnd, const CString& word, int nFlag)
+{
+    if (!m_hWnd)
+        return;
+    CString text = word;
+    long nFrom = nStart;
+    long nTo = nEnd;
+    if (nFlag == 0)
+        text = WordAtCaretForCompletion(nFrom, nTo);
+    // Nothing to offer and no list yet: no window is made for it.
+    if (!m_pCompletion && nFlag != 0 && text.IsEmpty())
+        return;
+    if (!m_pCompletion) {
+        auto* pList = new CFormulaListPopup;
+        if (!pList->Create(this)) {
+            delete pList;
+            return;
+        }
+        m_pCompletion = pList;
+    }
+    if (m_pCompletion->Fill(text, nFlag, static_cast<int>(nFrom), static_cast<int>(nTo)) <= 0) {
+        HideCompletion();
+        return;
+    }
+    // Under the caret, one letter's height lower.
+    POINT pt = {0, 0};
+    if (::GetFocus() != m_hWnd || !::GetCaretPos(&pt)) {
+        long nSelStart = 0;
+        long nCaret = 0;
+        GetRichEditCtrl().GetSel(nSelStart, nCaret);
+        const CPoint pos = GetRichEditCtrl().PosFromChar(nCaret);
+        pt.x = pos.x;
+        pt.y = pos.y;
+    }
+    pt.y += LetterCell().cy;
+    ::ClientToScreen(m_hWnd, &pt);
+    m_pCompletion->ShowAt(pt);
+}
 
 // ---- hover help ----------------------------------------------------------------------------
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <richedit.h>
+#include <commctrl.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -452,6 +454,169 @@ TEST_F(ScriptView, ScreenshotOfColouredSourceWithAnError)
     });
     Run(script);
     EXPECT_TRUE(bSaved);
+}
+
+// The visible completion list: a popup list view owned by the editor.
+BOOL CALLBACK FindShownList(HWND hWnd, LPARAM lParam)
+{
+    if (::IsWindowVisible(hWnd) && harness::ClassNameOf(hWnd) == "SysListView32" &&
+        (::GetWindowLongA(hWnd, GWL_STYLE) & WS_POPUP)) {
+        *reinterpret_cast<HWND*>(lParam) = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND ShownCompletionList()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindShownList, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<std::string> ListTexts(HWND hList)
+{
+    std::vector<std::string> texts;
+    const int n = hList ? ListView_GetItemCount(hList) : 0;
+    for (int i = 0; i < n; ++i) {
+        char text[256] = {};
+        ListView_GetItemText(hList, i, 0, text, sizeof text);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+bool HasText(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(ScriptView, CompletionFollowsTheWordBeingTypedAndHidesWithoutMatches)
+{
+    std::vector<std::string> offered;
+    std::string chosen;
+    HWND hList = nullptr;
+    StepScript script("completion while typing");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        CaretToEnd();
+        Type("X:EM");
+    });
+    script.Step("the list offers the matching functions", [&]() { return (hList = ShownCompletionList()) != nullptr; },
+                [&]() {
+                    offered = ListTexts(hList);
+                    EXPECT_EQ(::GetFocus(), View());  // typing goes on in the script
+                    Type("QQ");
+                });
+    script.Step("a word no function holds hides it", [&]() { return !ShownCompletionList(); }, [&]() {
+        EXPECT_EQ(Text(), "X:EMQQ");
+        Type(";MA");
+    });
+    script.Step("shown again", [&]() { return (hList = ShownCompletionList()) != nullptr; }, [&]() {
+        // Choosing with Enter replaces the word being typed.
+        ::PostMessageA(View(), WM_KEYDOWN, VK_DOWN, 1);
+    });
+    script.Step("Down moves into the list", [&]() { return ::GetFocus() == hList; }, [&]() {
+        const int nMark = ListView_GetNextItem(hList, -1, LVNI_SELECTED);
+        char text[64] = {};
+        ListView_GetItemText(hList, nMark < 0 ? 0 : nMark, 0, text, sizeof text);
+        chosen = text;
+        ::PostMessageA(hList, WM_KEYDOWN, VK_RETURN, 1);
+    });
+    script.Step("the chosen name replaced the word", [&]() { return !ShownCompletionList(); }, [&]() {
+        EXPECT_EQ(Text(), "X:EMQQ;" + chosen);
+        EXPECT_EQ(::GetFocus(), View());
+    });
+    Run(script);
+    EXPECT_TRUE(HasText(offered, "EMA"));
+    EXPECT_FALSE(HasText(offered, "MA"));
+}
+
+TEST_F(ScriptView, CtrlSpaceListsTheWordAtTheCaretOrEveryFunction)
+{
+    CObject* pObject = nullptr;
+    ASSERT_TRUE(host.FuncMap().Lookup("EMA", pObject));
+    auto* pEma = static_cast<CFunExpresion*>(static_cast<CValue*>(pObject));
+    delete pEma->m_pUsage;
+    pEma->m_pUsage = new CString("指数平均");
+    std::vector<std::string> all;
+    std::vector<std::string> atWord;
+    HWND hList = nullptr;
+    StepScript script("ctrl+space");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        SetScript("X:1+;");
+        ::SetFocus(View());
+        Select(4, 4);
+        ::PostMessageA(View(), WM_COMMAND, 32774, 0);
+    });
+    script.Step("every function on no word", [&]() { return (hList = ShownCompletionList()) != nullptr; }, [&]() {
+        all = ListTexts(hList);
+        ::PostMessageA(hList, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    script.Step("Esc hides it", [&]() { return !ShownCompletionList(); }, [&]() {
+        SetScript("X:CRO(C,O);");
+        ::SetFocus(View());
+        Select(3, 3);  // inside CRO
+        ::PostMessageA(View(), WM_COMMAND, 32774, 0);
+    });
+    script.Step("the word at the caret", [&]() { return (hList = ShownCompletionList()) != nullptr; }, [&]() {
+        atWord = ListTexts(hList);
+        ::PostMessageA(hList, WM_KEYDOWN, VK_RETURN, 1);
+    });
+    script.Step("the whole word is replaced", TextIs("X:CROSS(C,O);"), [&]() {
+        // A left click in the script hides a shown list.
+        ::PostMessageA(View(), WM_COMMAND, 32774, 0);
+    });
+    script.Step("shown once more", [&]() { return ShownCompletionList() != nullptr; }, [&]() {
+        ::PostMessageA(View(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        ::PostMessageA(View(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    });
+    script.Step("a click hides it", [&]() { return !ShownCompletionList(); }, StepScript::Nothing());
+    Run(script);
+    EXPECT_GT(all.size(), 100u);
+    EXPECT_TRUE(HasText(all, "EMA-指数平均"));
+    EXPECT_TRUE(HasText(all, "MA"));
+    EXPECT_EQ(atWord, (std::vector<std::string>{"CROSS", "CROSSDOT"}));
+}
+
+TEST_F(ScriptView, AFormulaNameAndAPointListItsLinesAndABrokenOneLeavesTheEditorAlone)
+{
+    ASSERT_TRUE(AddHostFormula("TWO", "DIF:1+2;DEA:DIF*2;")->IsCompiled());
+    AddHostFormula("BROKEN", "X:FOO9(C);");
+    std::vector<std::string> lines;
+    HWND hList = nullptr;
+    long nSelStart = -1;
+    long nSelEnd = -1;
+    bool bStatusShown = false;
+    StepScript script("formula lines");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        CaretToEnd();
+        Type("Y:TWO.");
+    });
+    script.Step("the formula's lines", [&]() { return (hList = ShownCompletionList()) != nullptr; }, [&]() {
+        lines = ListTexts(hList);
+        ::SetFocus(hList);
+        ListView_SetItemState(hList, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetSelectionMark(hList, 1);
+        ::PostMessageA(hList, WM_KEYDOWN, VK_RETURN, 1);
+    });
+    script.Step("the line name goes after the point", TextIs("Y:TWO.DIF"), [&]() {
+        Type(";Z:BROKEN.");
+    });
+    script.Step("a formula that does not compile offers nothing", [&]() { return Text() == "Y:TWO.DIF;Z:BROKEN."; },
+                [&]() {
+                    CHARRANGE r = {};
+                    ::SendMessageA(View(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+                    nSelStart = r.cpMin;
+                    nSelEnd = r.cpMax;
+                    EXPECT_FALSE(ShownCompletionList());
+                    bStatusShown = ::IsWindowVisible(::GetDlgItem(m_hEditor, 1090)) != FALSE;
+                });
+    Run(script);
+    EXPECT_EQ(lines, (std::vector<std::string>{"DEA-绘图", "DIF-绘图"}));
+    // Its errors reached neither the error pane nor the selection.
+    EXPECT_EQ(nSelStart, 19);
+    EXPECT_EQ(nSelEnd, 19);
+    EXPECT_TRUE(bStatusShown);
 }
 
 }  // namespace
