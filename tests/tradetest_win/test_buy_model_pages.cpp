@@ -419,6 +419,26 @@ TEST_F(PagesTest, AHostThatDoesNotKnowTheFirstStockGivesAnEmptyList)
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"股票不能为空"}));
 }
 
+TEST_F(PagesTest, StoredStocksTheHostNoLongerKnowsAreLeftOut)
+{
+    CPtrArray& stored = sheet->m_engine.m_testRange.m_stocks;
+    stored.RemoveAll();
+    for (const char* code : std::initializer_list<const char*>{"600000", nullptr, "600010"}) {
+        const StockCode key = Key(0x1101, code ? code : "");
+        stored.Add(code ? reinterpret_cast<void*>(::SendMessageA(host.GetWindow(), CompileData(), CDC_FIND_STOCK,
+                                                                 reinterpret_cast<LPARAM>(&key)))
+                        : nullptr);
+    }
+    ASSERT_TRUE(Activate(kExchPageModel));
+    EXPECT_EQ(ListCodes(), (std::vector<std::string>{"600000", "600010"}));
+    ClickRow(1);
+    ClickItem(CExchPageModel::kIdRemove);
+    EXPECT_EQ(ListCodes(), (std::vector<std::string>{"600000"}));
+    EXPECT_TRUE(ModelPage()->OnKillActive(1));
+    ASSERT_EQ(stored.GetSize(), 1);
+    EXPECT_EQ(ExchStockCodeCell(*static_cast<CStockInfo*>(stored[0])), CString("600000"));
+}
+
 TEST_F(PagesTest, DeletingARowSelectsItsNeighbour)
 {
     ASSERT_TRUE(Activate(kExchPageModel));

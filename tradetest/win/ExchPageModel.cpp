@@ -54,8 +54,13 @@ BOOL CExchPageModel::OnInitDialog()
     m_list.SubclassDlgItem(kIdList, this);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     if (ExchSheetEngine) {
+        // A stored stock the host no longer knows is an empty entry: it has
+        // no row to show or delete, and is no stock to test.
         m_stocks.RemoveAll();
-        m_stocks.Append(ExchSheetEngine->m_testRange.m_stocks);
+        const CPtrArray& stored = ExchSheetEngine->m_testRange.m_stocks;
+        for (INT_PTR i = 0; i < stored.GetSize(); ++i)
+            if (stored[i])
+                m_stocks.Add(stored[i]);
     }
     if (m_stocks.GetSize() == 0) {
         StockCode key = {kDefaultMarket, {}};
