@@ -11,6 +11,7 @@
 
 #include "ExchSheetTestSupport.h"
 #include "tests/harness/Screenshot.h"
+#include "tradetest/win/ExchPageBuy.h"
 #include "tradetest/win/ExchPageClose.h"
 #include "tradetest/win/ExchPageMethod.h"
 #include "tradetest/win/ExchPageModel.h"
@@ -185,6 +186,11 @@ TEST_F(SheetTest, ANewFormulaResetsTheBuyRuleAndTheSameOneChangesNothing)
     EXPECT_EQ(rule.m_buyCompare.m_nOperator, 0);
     EXPECT_STREQ(rule.m_buyCompare.m_strValue1.Get().GetString(), "5");
     EXPECT_EQ(watch.codes, (std::vector<WPARAM>{CDC_EXCH_FORMULA_CHANGED}));
+    // The buy page took the rule made for the new formula: its last line.
+    if (auto* pBuy = dynamic_cast<CExchPageBuy*>(sheet->FindPage(kExchPageBuy))) {
+        EXPECT_STREQ(pBuy->m_block.m_buyLine.GetString(), "Z");
+        EXPECT_EQ(pBuy->m_block.m_buyCompare.m_nOperator, 0);
+    }
 }
 
 TEST_F(SheetTest, NotificationsDriveCaptionsStripBarAndFailureBoxes)
@@ -480,6 +486,84 @@ TEST_F(SheetTest, ClosingStoresTheSettingsAndForgetsTheEngine)
     ASSERT_NE(OpenSheet(), nullptr);
     ASSERT_TRUE(Activate(kExchPageClose));
     EXPECT_EQ(harness::ControlTextBytes(sheet->GetActivePage()->GetSafeHwnd(), IDC_CLOSE_TARGET_BARS), "33");
+}
+
+TEST_F(SheetTest, TheParameterPanelAndTheEnginesParameterSetFollowTheChosenFormula)
+{
+    auto withParams = [&](const char* pszName, const char* pszWizard, int nParams) {
+        auto* pFormula = new CExpression(&host.ExprMap(), &host.VarMap(), &host.FuncMap());
+        pFormula->SetName(pszName);
+        pFormula->SetType(1);
+        const char* names[2] = {"N", "M"};
+        for (int i = 0; i < nParams; ++i) {
+            auto* pValue = new CNumericValue;
+            pValue->SetMin(1);
+            pValue->SetMax(100);
+            pValue->SetValue(5 + i);
+            pFormula->AddParameter(names[i], pValue);
+        }
+        if (pszWizard)
+            pFormula->SetParamWizardText(pszWizard);
+        EXPECT_EQ(pFormula->Compile(nParams == 2 ? "X: MA(C,N) - MA(C,M);" : nParams ? "X: MA(C,N);" : "X: C;"), 0);
+        auto* pValue = new CExpValue;
+        pValue->SetData(pFormula);
+        host.ExprMap().SetAt(pFormula->GetKey(), pValue);
+        return pFormula;
+    };
+    struct Case {
+        const char* name;
+        const char* wizard;
+        int params;
+        bool noParams;  // "无参数配置！"
+        bool lineMode;
+        int edits;
+    };
+    const Case cases[] = {
+        {"P0", nullptr, 0, true, false, 0},
+        {"P1", nullptr, 1, false, true, 1},  // a heading and one line
+        {"P2", nullptr, 2, false, true, 2},
+        {"PW", "周期Param#1天", 1, false, false, 1},
+    };
+    ASSERT_NE(OpenSheet(), nullptr);
+    auto* pMethod = static_cast<CExchPageMethod*>(sheet->GetActivePage());
+    for (const Case& c : cases) {
+        HandFormula(withParams(c.name, c.wizard, c.params));
+        EXPECT_TRUE(pMethod->m_panel.IsWindowVisible()) << c.name;
+        EXPECT_EQ(pMethod->m_panel.HasNoParameters() != FALSE, c.noParams) << c.name;
+        EXPECT_EQ(pMethod->m_panel.IsLineMode() != FALSE, c.lineMode) << c.name;
+        EXPECT_EQ(pMethod->m_panel.GetEditCount(), c.edits) << c.name;
+        // The engine's optimisation set is made again from the new formula,
+        // nothing flagged.
+        EXPECT_EQ(sheet->m_engine.m_header.m_formula->GetName(), CString(c.name));
+        EXPECT_EQ(sheet->m_engine.m_paramSet.m_count, c.params) << c.name;
+        EXPECT_EQ(sheet->m_engine.m_paramSet.GetOptimisedCount(), 0) << c.name;
+    }
+}
+
+TEST_F(SheetTest, ClosingDuringARunWaitsForTheWorkerFirst)
+{
+    ASSERT_NE(OpenSheet(), nullptr);
+    HandFormula(formula);
+    ASSERT_TRUE(sheet->ShowLastPage());
+    PrepareRun(300);
+    ForwardWatch watch(sheet->GetActivePage()->GetSafeHwnd(), CompileData());
+    bool bClosePosted = false;
+    watch.onCode = [&](WPARAM code, LPARAM) {
+        if (code == CDC_EXCH_PROGRESS && !bClosePosted) {
+            bClosePosted = true;
+            ::PostMessageA(Sheet(), WM_COMMAND, MAKEWPARAM(IDC_EXCH_CLOSE_BUTTON, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(Sheet(), IDC_EXCH_CLOSE_BUTTON)));
+        }
+    };
+    Click(IDC_EXCH_EXECUTE);
+    ASSERT_TRUE(harness::PumpUntil([&] { return !::IsWindowVisible(Sheet()); }, 60000));
+    // The run had ended (its last notice handled) before the sheet went.
+    EXPECT_EQ(ExchCalcLock.GetState(), kCalcIdle);
+    bool bEnded = false;
+    for (WPARAM c : watch.codes)
+        bEnded = bEnded || c == CDC_EXCH_FAILED || c == CDC_EXCH_DONE;
+    EXPECT_TRUE(bEnded);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
 }
 
 }  // namespace
