@@ -56,6 +56,27 @@ struct ForwardWatch {
             ::SetWindowLongPtrA(hPage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnOld));
         s_pActive = nullptr;
     }
+    // At the run's first progress a click on the sheet's button nId is
+    // posted: it arrives through the queue, as a user's click does.
+    void ClickAtFirstProgress(HWND hSheet, int nId)
+    {
+        onCode = [this, hSheet, nId](WPARAM code, LPARAM) {
+            if (code == CDC_EXCH_PROGRESS && !bClickPosted) {
+                bClickPosted = true;
+                ::PostMessageA(hSheet, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(::GetDlgItem(hSheet, nId)));
+            }
+        };
+    }
+    bool RunEnded() const
+    {
+        for (WPARAM c : codes)
+            if (c == CDC_EXCH_FAILED || c == CDC_EXCH_DONE)
+                return true;
+        return false;
+    }
+    bool bClickPosted = false;
+
     static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
     {
         ForwardWatch* self = s_pActive;
@@ -439,26 +460,11 @@ TEST_F(SheetTest, AStopDuringARunEndsItQuietly)
     PrepareRun(300);
 
     ForwardWatch watch(sheet->GetActivePage()->GetSafeHwnd(), CompileData());
-    bool bStopPosted = false;
-    watch.onCode = [&](WPARAM code, LPARAM) {
-        // The user's click arrives through the queue, as a click does.
-        if (code == CDC_EXCH_PROGRESS && !bStopPosted) {
-            bStopPosted = true;
-            ::PostMessageA(Sheet(), WM_COMMAND, MAKEWPARAM(IDC_EXCH_EXECUTE, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(Sheet(), IDC_EXCH_EXECUTE)));
-        }
-    };
+    watch.ClickAtFirstProgress(Sheet(), IDC_EXCH_EXECUTE);  // "停止" by then
     Click(IDC_EXCH_EXECUTE);
-    ASSERT_TRUE(harness::PumpUntil(
-        [&] {
-            for (WPARAM c : watch.codes)
-                if (c == CDC_EXCH_FAILED || c == CDC_EXCH_DONE)
-                    return true;
-            return false;
-        },
-        60000));
+    ASSERT_TRUE(harness::PumpUntil([&] { return watch.RunEnded(); }, 60000));
     Pump();
-    EXPECT_TRUE(bStopPosted);
+    EXPECT_TRUE(watch.bClickPosted);
     // Stopped (no box for the user's stop) or, on a fast machine, done.
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
     EXPECT_EQ(ExecuteText(), "执行");
@@ -547,22 +553,13 @@ TEST_F(SheetTest, ClosingDuringARunWaitsForTheWorkerFirst)
     ASSERT_TRUE(sheet->ShowLastPage());
     PrepareRun(300);
     ForwardWatch watch(sheet->GetActivePage()->GetSafeHwnd(), CompileData());
-    bool bClosePosted = false;
-    watch.onCode = [&](WPARAM code, LPARAM) {
-        if (code == CDC_EXCH_PROGRESS && !bClosePosted) {
-            bClosePosted = true;
-            ::PostMessageA(Sheet(), WM_COMMAND, MAKEWPARAM(IDC_EXCH_CLOSE_BUTTON, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(Sheet(), IDC_EXCH_CLOSE_BUTTON)));
-        }
-    };
+    watch.ClickAtFirstProgress(Sheet(), IDC_EXCH_CLOSE_BUTTON);
     Click(IDC_EXCH_EXECUTE);
     ASSERT_TRUE(harness::PumpUntil([&] { return !::IsWindowVisible(Sheet()); }, 60000));
     // The run had ended (its last notice handled) before the sheet went.
+    EXPECT_TRUE(watch.bClickPosted);
     EXPECT_EQ(ExchCalcLock.GetState(), kCalcIdle);
-    bool bEnded = false;
-    for (WPARAM c : watch.codes)
-        bEnded = bEnded || c == CDC_EXCH_FAILED || c == CDC_EXCH_DONE;
-    EXPECT_TRUE(bEnded);
+    EXPECT_TRUE(watch.RunEnded());
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
 }
 
