@@ -2,7 +2,8 @@
 // 0x920): a formula handed over and chosen, the lines and the 介于 layout, a
 // run with the line condition and one with a combined condition from the
 // panel (the request's flags, the host's counts in 7069 and 7032), the hits
-// into the block the host names, and a run without a condition.
+// into the block the host names, a run without a condition and one with the
+// bare "组合条件" root, and a progress notice without its record.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -13,6 +14,7 @@
 #include "formula/Expression.h"
 #include "tests/harness/Screenshot.h"
 #include "host/HostSelectionAnswers.h"
+#include "manager/FormulaTreeItem.h"
 #include "tests/module/win/AnalysisTestSupport.h"
 
 namespace {
@@ -228,6 +230,36 @@ TEST_F(IndicatorSelection, WithoutAConditionNothingIsSent)
               [&] { ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0); })
         .Step("closed", Gone(&hDialog), StepScript::Nothing());
     Express(0x920, script);
+    EXPECT_EQ(text, "请输入选股条件再执行,谢谢！");
+    EXPECT_EQ(host.Analysis().IndicatorRunCount(), 0);
+}
+
+TEST_F(IndicatorSelection, TheCombinedConditionRootAloneIsNoConditionAndOddHostRecordsAreIgnored)
+{
+    HWND hBox = nullptr;
+    std::string text, selectedAfterNull;
+    StepScript script("root");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "指标选股", &hDialog), [&] {
+              const UINT nCompileData = host.MessageId(HostMessage::CompileData);
+              ::SetDlgItemTextA(hDialog, kSelected, "7");
+              ::SendMessageA(hDialog, nCompileData, 5, 0);  // no progress record
+              selectedAfterNull = harness::ControlTextBytes(hDialog, kSelected);
+              // The root "组合条件" chosen: its node record is no combined condition.
+              static CFormulaTreeItem root;
+              root.m_kind = kNodeSpecialRoot;
+              root.m_value = 17;
+              ::SendMessageA(hDialog, WM_TREE_ITEM_CHOSEN, 7, reinterpret_cast<LPARAM>(&root));
+              ::PostMessageA(hDialog, WM_COMMAND, IDOK, 0);
+          })
+        .Step("the box", StepScript::DialogShownBy(&hDialog, "提示", &hBox), [&] {
+            text = harness::MessageBoxTextBytes(hBox);
+            ::PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+        })
+        .Step("the dialog stays", [&] { return !::IsWindow(hBox) && ::IsWindowVisible(hDialog); },
+              [&] { ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0); })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Express(0x920, script);
+    EXPECT_EQ(selectedAfterNull, "7");
     EXPECT_EQ(text, "请输入选股条件再执行,谢谢！");
     EXPECT_EQ(host.Analysis().IndicatorRunCount(), 0);
 }
