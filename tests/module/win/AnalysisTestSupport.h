@@ -112,7 +112,7 @@ protected:
                                    {{"XRISE", "R: C;"}, {"RISE", "R: (C/REF(C,1)-1)*100;"},
                                     {"TWO", "A: C; B: REF(C,1);"}}));
         ASSERT_TRUE(WriteGroupFile(module.GroupFile("条件选股"), "条件选股", 2, "信号",
-                                   {{"UP5", "C/REF(C,1)>1.05;"}, {"ALL", "C>0;"}, {"NONE", "C<0;"}}));
+                                   {{"UP5", "C/REF(C,1)>1.05;", "涨幅超过5%的股票"}, {"ALL", "C>0;"}, {"NONE", "C<0;"}}));
         PrepareSetting();
         ASSERT_TRUE(host.Create(true));
         ASSERT_TRUE(host.LoadModule(module.DllPath().c_str())) << host.Module().GetError().GetString();

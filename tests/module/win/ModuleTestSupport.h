@@ -156,6 +156,7 @@ public:
 struct FormulaSpec {
     const char* name;
     const char* source;
+    const char* notes = nullptr;  // usage notes
 };
 
 // Writes the group file a manager page of that caption and type would write
@@ -175,6 +176,8 @@ inline bool WriteGroupFile(const std::string& path, LPCSTR page, BYTE type, LPCS
             pFormula->SetName(f.name);
             pFormula->SetType(type);
             pFormula->Compile(f.source);
+            if (f.notes)
+                pFormula->SetNotes(f.notes);
             auto* pValue = new CExpValue;
             pValue->SetData(pFormula);
             GetHostExprMap()->SetAt(pFormula->GetKey(), pValue);

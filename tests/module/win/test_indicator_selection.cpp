@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -237,13 +238,26 @@ TEST_F(IndicatorSelection, WithoutAConditionNothingIsSent)
 TEST_F(IndicatorSelection, TheCombinedConditionRootAloneIsNoConditionAndOddHostRecordsAreIgnored)
 {
     HWND hBox = nullptr;
-    std::string text, selectedAfterNull;
+    std::string text, selectedAfterNull, counts;
     StepScript script("root");
     script.Step("dialog", StepScript::DialogShown(nullptr, "指标选股", &hDialog), [&] {
               const UINT nCompileData = host.MessageId(HostMessage::CompileData);
               ::SetDlgItemTextA(hDialog, kSelected, "7");
               ::SendMessageA(hDialog, nCompileData, 5, 0);  // no progress record
               selectedAfterNull = harness::ControlTextBytes(hDialog, kSelected);
+              // 5 fills the stock count only while it is empty, 6 always.
+              char first[36] = {}, second[36] = {};
+              const int32_t values[] = {2, 10, 3, 20};
+              std::memcpy(first + 16, &values[0], 4);
+              std::memcpy(first + 24, &values[1], 4);
+              std::memcpy(second + 16, &values[2], 4);
+              std::memcpy(second + 24, &values[3], 4);
+              ::SetDlgItemTextA(hDialog, kTotal, "");
+              ::SendMessageA(hDialog, nCompileData, 5, reinterpret_cast<LPARAM>(first));
+              ::SendMessageA(hDialog, nCompileData, 5, reinterpret_cast<LPARAM>(second));
+              counts = harness::ControlTextBytes(hDialog, kSelected) + "/" + harness::ControlTextBytes(hDialog, kTotal);
+              ::SendMessageA(hDialog, nCompileData, 6, 30);
+              counts += " " + harness::ControlTextBytes(hDialog, kTotal);
               // The root "组合条件" chosen: its node record is no combined condition.
               static CFormulaTreeItem root;
               root.m_kind = kNodeSpecialRoot;
@@ -260,6 +274,7 @@ TEST_F(IndicatorSelection, TheCombinedConditionRootAloneIsNoConditionAndOddHostR
         .Step("closed", Gone(&hDialog), StepScript::Nothing());
     Express(0x920, script);
     EXPECT_EQ(selectedAfterNull, "7");
+    EXPECT_EQ(counts, "3/10 30");
     EXPECT_EQ(text, "请输入选股条件再执行,谢谢！");
     EXPECT_EQ(host.Analysis().IndicatorRunCount(), 0);
 }

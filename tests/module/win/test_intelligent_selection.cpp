@@ -69,7 +69,7 @@ TEST_F(SmartSelection, TheBatchThenTabsItemsAndTheirStocks)
 {
     int batchesWhenShown = -1;
     std::vector<std::string> tabs, items, emptyItems;
-    std::string count, countAll, notesButton;
+    std::string count, countAll, notesButton, notes, notesAfterAll;
     size_t handedFirst = 0, handedAfterEmptyTab = 0;
     bool bPicture = false, bNotesShown = false, bAreaHidden = false, bAreaBack = false;
     void* slotWhileOpen = nullptr;
@@ -86,7 +86,9 @@ TEST_F(SmartSelection, TheBatchThenTabsItemsAndTheirStocks)
                     bPicture = harness::CaptureWindow(hDialog, image) &&
                                harness::SavePng(image, "artifacts\\intelligent-selection.png");
                     handedFirst = Handed().size();
+                    notes = harness::ControlTextBytes(hDialog, kNotes);
                     ChooseItem(1);
+                    notesAfterAll = harness::ControlTextBytes(hDialog, kNotes);
                     countAll = harness::ControlTextBytes(hDialog, kCount);
                     SelectTab(1);
                     emptyItems = ColumnCells(::GetDlgItem(hDialog, kList), 0);
@@ -115,6 +117,8 @@ TEST_F(SmartSelection, TheBatchThenTabsItemsAndTheirStocks)
     EXPECT_EQ(count, "共选中4支股票！");
     EXPECT_EQ(Handed()[1].size(), 320u);
     EXPECT_EQ(countAll, "共选中320支股票！");
+    EXPECT_EQ(notes, "涨幅超过5%的股票");
+    EXPECT_EQ(notesAfterAll, "") << "ALL has no notes";
     EXPECT_TRUE(emptyItems.empty());
     EXPECT_EQ(handedAfterEmptyTab, 2u) << "an empty group chooses nothing";
     EXPECT_TRUE(bNotesShown);
