@@ -119,6 +119,15 @@ int CharCount936(const CString& text)
     return n;
 }
 
+int PrototypeInsert(CFunExpresion* pFunc, CString& text)
+{
+    text.Empty();
+    if (!pFunc)
+        return 0;
+    const int nOffset = pFunc->GetPrototype(&text);
+    return CharCount936(text.Left(nOffset < 0 ? 0 : nOffset));
+}
+
 bool FunctionPickerRows(CExprNameMap* pFuncMap, int nCategory, std::vector<FunctionPickerRow>& rows)
 {
     if (!pFuncMap || nCategory < 0 || nCategory >= kFunctionCategoryCount)

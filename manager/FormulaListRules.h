@@ -41,6 +41,12 @@ CString CompletionChoiceText(const CString& entryText);
 // counts once): caret offsets in the script view are character positions.
 int CharCount936(const CString& text);
 
+// The text a function's call inserts (its prototype, CFunExpresion::
+// GetPrototype) and where the caret goes in it, in characters and never
+// beyond the text: the prototype's own offset counts bytes and, for a bare
+// name, one past it.
+int PrototypeInsert(CFunExpresion* pFunc, CString& text);
+
 // The function categories of the picker: 0 lists every function, 1-11 one
 // category each.
 constexpr int kFunctionCategoryCount = 12;

@@ -11,6 +11,7 @@
 #include "framework/win/Gdi.h"
 #include "framework/win/ImageList.h"
 #include "framework/win/MessageBox.h"
+#include "manager/FormulaListRules.h"
 #include "manager/FormulaTreeItem.h"
 #include "manager/win/DlgFormulaMan.h"
 #include "manager/win/DlgInputName.h"
@@ -836,7 +837,7 @@ LRESULT CDlgFormulaEdit::OnInsertChoice(int nKind, LPARAM lParam)
         return 0;
     auto* pInsert = new CString;
     InsertRequest request = {};
-    request.nCaretOffset = static_cast<uint16_t>(static_cast<CFunExpresion*>(pValue)->GetPrototype(pInsert));
+    request.nCaretOffset = static_cast<uint16_t>(PrototypeInsert(static_cast<CFunExpresion*>(pValue), *pInsert));
     request.pData = pInsert;
     m_pView->SendMessage(WM_SCRIPT_INSERT, 0, reinterpret_cast<LPARAM>(&request));
     delete pInsert;

@@ -143,11 +143,8 @@ LRESULT CDlgFunctionPicker::OnInsertFunction(CValue* pValue)
     if (!pView || !pView->GetSafeHwnd())
         return 0;
     auto* pText = new CString;
-    const int nOffset = static_cast<CFunExpresion*>(pValue)->GetPrototype(pText);
     InsertRequest request = {};
-    // The view's caret positions count characters: a Chinese name before
-    // the caret is two bytes a character.
-    request.nCaretOffset = static_cast<uint16_t>(CharCount936(pText->Left(nOffset)));
+    request.nCaretOffset = static_cast<uint16_t>(PrototypeInsert(static_cast<CFunExpresion*>(pValue), *pText));
     request.pData = pText;
     pView->SendMessage(WM_SCRIPT_INSERT, 0, reinterpret_cast<LPARAM>(&request));
     delete pText;

@@ -152,6 +152,32 @@ TEST(FormulaListChoice, TheTextIsTrimmedAtTheLeftAndCutBeforeTheFirstInnerDash)
     EXPECT_EQ(CharCount936(""), 0);
 }
 
+TEST_F(FormulaListRules, APrototypesCaretCountsCharactersAndStaysInsideTheText)
+{
+    // No help file: the prototypes are built from the argument counts.
+    const struct {
+        const char* name;
+        int16_t nArgs;
+        const char* text;
+        int nCaret;
+    } kCases[] = {
+        {"MA", 2, "MA( , )", 4},
+        {"ABS", 1, "ABS(  )", 5},
+        {"CLOSE", 0, "CLOSE", 5},
+        {"收盘价", 0, "收盘价", 3},
+        {"均线", 2, "均线( , )", 4},
+    };
+    for (const auto& c : kCases) {
+        CFunExpresion func(300, c.name, c.nArgs, nullptr);
+        CString text("old");
+        EXPECT_EQ(PrototypeInsert(&func, text), c.nCaret) << c.name;
+        EXPECT_EQ(std::string(text.GetString()), c.text) << c.name;
+    }
+    CString text("old");
+    EXPECT_EQ(PrototypeInsert(nullptr, text), 0);
+    EXPECT_TRUE(text.IsEmpty());
+}
+
 TEST(FunctionPicker, RowsOfACategoryLeaveOutNegativeIdsAndCarryTheCategoryImage)
 {
     FunctionMap funcs({

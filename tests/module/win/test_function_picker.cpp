@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -62,6 +63,7 @@ void SelectRow(HWND hList, int nRow)
 
 void DoubleClickRow(HWND hList, int nRow)
 {
+    ::SendMessageA(hList, LVM_ENSUREVISIBLE, static_cast<WPARAM>(nRow), FALSE);
     RECT rc = {LVIR_LABEL, 0, 0, 0};
     ::SendMessageA(hList, LVM_GETITEMRECT, static_cast<WPARAM>(nRow), reinterpret_cast<LPARAM>(&rc));
     const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
@@ -78,17 +80,28 @@ std::string ScriptWithCaret(HWND hEditor)
     std::string text = harness::WindowTextBytes(hView);
     CHARRANGE range = {};
     ::SendMessageA(hView, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-    if (range.cpMin == range.cpMax && range.cpMin >= 0 && static_cast<size_t>(range.cpMin) <= text.size())
-        text.insert(static_cast<size_t>(range.cpMin), "|");
+    if (range.cpMin != range.cpMax || range.cpMin < 0)
+        return text;
+    // The control's positions count characters; a double-byte one is two bytes.
+    size_t at = 0;
+    for (long n = 0; n < range.cpMin && at < text.size(); ++n)
+        at += static_cast<unsigned char>(text[at]) > 0x7F ? 2 : 1;
+    text.insert(std::min(at, text.size()), "|");
     return text;
 }
 
-void SetScriptAtEnd(HWND hEditor, const char* text)
+// The script's text with the caret at a character position.
+void SetScriptAt(HWND hEditor, const char* text, int nCaret)
 {
     const HWND hView = ::GetDlgItem(hEditor, kScript);
     ::SetWindowTextA(hView, text);
-    const int n = static_cast<int>(std::string(text).size());
-    ::SendMessageA(hView, EM_SETSEL, n, n);
+    ::SendMessageA(hView, EM_SETSEL, nCaret, nCaret);
+}
+
+// ASCII text with the caret at its end.
+void SetScriptAtEnd(HWND hEditor, const char* text)
+{
+    SetScriptAt(hEditor, text, static_cast<int>(std::string(text).size()));
 }
 
 class FunctionPicker : public moduletest::EditorTest {
@@ -208,6 +221,13 @@ TEST_F(FunctionPicker, ListsTheCategoriesAndInsertsTheChosenPrototypeIntoTheScri
         const std::string text = ScriptWithCaret(m_hEditor);
         EXPECT_EQ(text.rfind("Y: " + name, 0), 0u) << text;
         EXPECT_NE(text.find('|'), std::string::npos) << text;
+        // A Chinese name: the caret after its characters, not its bytes.
+        SetScriptAt(m_hEditor, "Z: +1", 3);
+        SelectRow(Item(kCategories), CategoryOf("收盘价"));
+    });
+    script.Step("a Chinese name's row", [&]() { return FindRow(Item(kFunctions), "收盘价") >= 0; }, [&]() {
+        DoubleClickRow(Item(kFunctions), FindRow(Item(kFunctions), "收盘价"));
+        EXPECT_EQ(ScriptWithCaret(m_hEditor), "Z: 收盘价|+1");
         // The help box: a right click with nothing selected selects it all,
         // a selection is kept.
         const HWND hHelp = Item(kHelp);
