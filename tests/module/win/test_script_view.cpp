@@ -619,4 +619,56 @@ TEST_F(ScriptView, AFormulaNameAndAPointListItsLinesAndABrokenOneLeavesTheEditor
     EXPECT_TRUE(bStatusShown);
 }
 
+// The editor's popup tree (functions or formulas), when it shows.
+HWND ShownInsertTree(HWND hEditor)
+{
+    HWND h = nullptr;
+    while ((h = ::FindWindowExA(nullptr, h, "SysTreeView32", nullptr)) != nullptr)
+        if (::GetWindow(h, GW_OWNER) == hEditor && ::IsWindowVisible(h))
+            return h;
+    return nullptr;
+}
+
+// The first item whose text starts with the prefix, depth first.
+HTREEITEM FindItemStarting(HWND hTree, HTREEITEM hFirst, const std::string& prefix)
+{
+    for (HTREEITEM h = hFirst; h; h = moduletest::NextItem(hTree, h, TVGN_NEXT)) {
+        if (moduletest::ItemText(hTree, h).compare(0, prefix.size(), prefix) == 0)
+            return h;
+        if (HTREEITEM hFound = FindItemStarting(hTree, moduletest::NextItem(hTree, h, TVGN_CHILD), prefix))
+            return hFound;
+    }
+    return nullptr;
+}
+
+TEST_F(ScriptView, InsertFormulaOffersEveryPagesFormulasAndInsertsTheChosenBody)
+{
+    HWND hTree = nullptr;
+    std::string dump;
+    StepScript script("insert formula");
+    script.Step("the editor is up", EditorShown(), [&]() {
+        // A formula of the editor's making goes onto its page.
+        SetField(1074, "PIECE");
+        SetScript("P1: 2*3;");
+        Command(1006);
+    });
+    script.Step("the formula is stored", [&]() { return HostFormula("PIECE") != nullptr; }, [&]() {
+        SetScript("Y: 1;");
+        Command(10025);
+    });
+    script.Step("the formula tree shows", [&]() { return (hTree = ShownInsertTree(m_hEditor)) != nullptr; }, [&]() {
+        dump = moduletest::DumpTree(hTree);
+        const HTREEITEM hItem = FindItemStarting(hTree, moduletest::NextItem(hTree, nullptr, TVGN_ROOT), "PIECE");
+        ASSERT_NE(hItem, nullptr) << dump;
+        ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
+        ::PostMessageA(hTree, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    script.Step("its body is in the script", [&]() { return Text().find("P1: 2*3;") != std::string::npos; },
+                [&]() {
+                    EXPECT_EQ(Text().find("Y: 1;"), 0u);
+                    EXPECT_NE(Text().find("{ 插入PIECE公式体开始 }"), std::string::npos);
+                });
+    Run(script);
+}
+
 }  // namespace
