@@ -166,7 +166,6 @@ public:
 
 TEST_F(PagesTest, TheBuyConditionRowFollowsTheFormulaType)
 {
-    const std::vector<int> row = {kBuyIdLine, kBuyIdOperator, kBuyIdValue1, kBuyIdValue2, kBuyIdValueLabel, kBuyIdBetween};
     struct Case {
         const char* name;
         BYTE type;
@@ -366,6 +365,8 @@ TEST_F(PagesTest, TheBuyPageRefusesToBeLeftWithBadValues)
     harness::Image image;
     ASSERT_TRUE(Activate(kExchPageBuy));
     Choose(kBuyIdOperator, 3);
+    Choose(kBuyIdMoney, 1);
+    Choose(kBuyIdRepeat, 2);
     Pump();
     ASSERT_TRUE(harness::CaptureWindow(Sheet(), image));
     EXPECT_TRUE(harness::SavePng(image, harness::ArtifactPath("tradetest-buy-page.png")));

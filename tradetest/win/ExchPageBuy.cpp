@@ -12,6 +12,19 @@
 
 namespace {
 
+// The text of a combo's entry (empty for an index it does not hold).
+CString EntryText(HWND hCombo, int nIndex)
+{
+    CString text;
+    const LRESULT n = ::SendMessageA(hCombo, CB_GETLBTEXTLEN, static_cast<WPARAM>(nIndex), 0);
+    if (n <= 0)
+        return text;
+    char* p = text.GetBuffer(static_cast<int>(n) + 1);
+    const LRESULT got = ::SendMessageA(hCombo, CB_GETLBTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(p));
+    text.ReleaseBuffer(got > 0 ? static_cast<int>(got) : 0);
+    return text;
+}
+
 constexpr int kIdStartDate = 1019;
 constexpr int kIdEndDate = 1020;
 constexpr int kIdExcludeForcedClose = 1838;
@@ -232,7 +245,8 @@ void CExchPageBuy::FillValueList2(int nSourceId, bool bSelectionChanging)
     ComboEntries(nSourceId, source);
     const CString text = ComboText(nSourceId, bSelectionChanging);
     const int nFound = static_cast<int>(::SendMessageA(GetDlgItemHandle(nSourceId), CB_FINDSTRING,
-                                                       static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString())));
+                                                       static_cast<WPARAM>(-1),
+                                                       reinterpret_cast<LPARAM>(text.GetString())));
     ExchEntriesExcept(source, nFound, entries);
     FillCombo(kBuyIdValue2, entries);
     SetDlgItemText(kBuyIdValue2, "5");
@@ -370,20 +384,13 @@ int CExchPageBuy::Selection(int nComboId) const
 
 CString CExchPageBuy::ComboText(int nComboId, bool bSelection) const
 {
-    CString text;
     HWND h = GetDlgItemHandle(nComboId);
     if (!h)
-        return text;
+        return CString();
     const int nSelected = bSelection ? Selection(nComboId) : -1;
-    if (nSelected >= 0) {
-        const LRESULT n = ::SendMessageA(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(nSelected), 0);
-        if (n > 0) {
-            char* p = text.GetBuffer(static_cast<int>(n) + 1);
-            const LRESULT got = ::SendMessageA(h, CB_GETLBTEXT, static_cast<WPARAM>(nSelected), reinterpret_cast<LPARAM>(p));
-            text.ReleaseBuffer(got > 0 ? static_cast<int>(got) : 0);
-        }
-        return text;
-    }
+    if (nSelected >= 0)
+        return EntryText(h, nSelected);
+    CString text;
     GetDlgItemText(nComboId, text);
     return text;
 }
@@ -394,17 +401,9 @@ void CExchPageBuy::ComboEntries(int nComboId, CStringArray& entries) const
     HWND h = GetDlgItemHandle(nComboId);
     if (!h)
         return;
-    const LRESULT nCount = ::SendMessageA(h, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < nCount; ++i) {
-        CString text;
-        const LRESULT n = ::SendMessageA(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        if (n > 0) {
-            char* p = text.GetBuffer(static_cast<int>(n) + 1);
-            const LRESULT got = ::SendMessageA(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(p));
-            text.ReleaseBuffer(got > 0 ? static_cast<int>(got) : 0);
-        }
-        entries.Add(text);
-    }
+    const int nCount = static_cast<int>(::SendMessageA(h, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < nCount; ++i)
+        entries.Add(EntryText(h, i));
 }
 
 void CExchPageBuy::FillCombo(int nComboId, const CStringArray& entries)

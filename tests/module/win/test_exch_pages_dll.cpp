@@ -91,8 +91,9 @@ protected:
     LRESULT HandStock(uint16_t market, const char* code)
     {
         StockCodeRecord key = StockKey(market, code);
-        const auto* pStock = reinterpret_cast<const CStockInfo*>(::SendMessageA(
-            host.GetWindow(), host.MessageId(HostMessage::CompileData), CDC_FIND_STOCK, reinterpret_cast<LPARAM>(&key)));
+        const UINT nData = host.MessageId(HostMessage::CompileData);
+        const auto* pStock = reinterpret_cast<const CStockInfo*>(
+            ::SendMessageA(host.GetWindow(), nData, CDC_FIND_STOCK, reinterpret_cast<LPARAM>(&key)));
         return pStock ? host.Alarms().HandStock(*pStock) : -100;
     }
     static StepScript::Condition Gone(const HWND* ph)
