@@ -563,4 +563,35 @@ TEST_F(SheetTest, ClosingDuringARunWaitsForTheWorkerFirst)
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
 }
 
+TEST_F(SheetTest, TheTabStripMarksTheItemUnderTheMouseAndLetsGoWhenItLeaves)
+{
+    ASSERT_NE(OpenSheet(), nullptr);
+    CTabCtrlExch& tabs = sheet->m_tabs;
+    ASSERT_GE(tabs.GetItemCount(), 2);
+    const HWND hTabs = tabs.GetSafeHwnd();
+    auto centre = [&](int i) {
+        const exchtab::TabRect& rc = tabs.GetItem(i)->rect;
+        return MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    };
+    // Over the selected item nothing turns hot; over the next one it does,
+    // and the strip holds the mouse so that leaving reaches it.
+    ::SendMessageA(hTabs, WM_MOUSEMOVE, 0, centre(0));
+    EXPECT_EQ(tabs.GetItem(0)->state, exchtab::kStateSelected);
+    ::SendMessageA(hTabs, WM_MOUSEMOVE, 0, centre(1));
+    EXPECT_EQ(tabs.GetItem(1)->state, exchtab::kStateHot);
+    EXPECT_EQ(::GetCapture(), hTabs);
+    // Off the strip: the mark goes, then the mouse is let go.
+    ::SendMessageA(hTabs, WM_MOUSEMOVE, 0, MAKELPARAM(-5, -5));
+    EXPECT_EQ(tabs.GetItem(1)->state, exchtab::kStateNormal);
+    ::SendMessageA(hTabs, WM_MOUSEMOVE, 0, MAKELPARAM(-5, -5));
+    EXPECT_NE(::GetCapture(), hTabs);
+    // A refused click (no formula for the next page) leaves no mark behind.
+    ::SendMessageA(hTabs, WM_MOUSEMOVE, 0, centre(1));
+    ::SendMessageA(hTabs, WM_LBUTTONUP, 0, centre(1));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"请选择指标!"}));
+    EXPECT_EQ(tabs.GetItem(1)->state, exchtab::kStateNormal);
+    EXPECT_EQ(tabs.GetSelectedIndex(), 0);
+    EXPECT_NE(::GetCapture(), hTabs);
+}
+
 }  // namespace

@@ -179,8 +179,12 @@ void CTabCtrlExch::OnLButtonUp(UINT, CPoint point)
     // The callback may have closed the owner and this strip with it.
     if (!::IsWindow(hSelf))
         return;
-    if (r != 0)
+    if (r != 0) {
         HitTestHot(-1, -1);
-    else
+        // The hot test still holds the mouse while it clears a mark; a
+        // refused click must not leave the strip holding it.
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
+    } else
         SelectIndex(nIndex);
 }
