@@ -8,6 +8,7 @@
 #include "framework/core/Arrays.h"
 #include "framework/core/Cp936.h"
 #include "tradetest/ExchCalcMain.h"
+#include "tradetest/ExchOptimize.h"
 #include "tradetest/ExchResult.h"
 #include "tradetest/ExchSettings.h"
 
@@ -37,14 +38,7 @@ CString FormulaTitle(const CExchCalcMain& e)
 }
 
 // The host's stock name within its 16-byte field.
-CString StockName(const void* pInfo)
-{
-    if (!pInfo)
-        return CString();
-    const char* n = static_cast<const char*>(pInfo) + 12;
-    const void* end = std::memchr(n, 0, 16);
-    return CString(n, end ? static_cast<int>(static_cast<const char*>(end) - n) : 16);
-}
+CString StockName(const void* pInfo) { return ExchStockName(pInfo); }
 
 // A stock's record carries its code where the summary has the stock count
 // followed by 0.
