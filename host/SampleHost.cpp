@@ -9,6 +9,7 @@
 #include "host/HostAllocator.h"
 #include "host/HostSelectionAnswers.h"
 #include "host/HostTestStocks.h"
+#include "host/HostTestStockAnswers.h"
 #include "host/HostTradeAnswers.h"
 
 namespace {
@@ -126,6 +127,7 @@ CSampleHost::CSampleHost()
     m_pTestStocks = std::make_unique<CHostTestStocks>(*this);
     m_pTestStocks->Install();
     m_analysis = InstallAnalysisAnswers(*this);
+    InstallDefaultTestStockAnswer(*this);
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;
