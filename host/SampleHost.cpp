@@ -8,8 +8,8 @@
 #include "host/HostAnalysisAnswers.h"
 #include "host/HostAllocator.h"
 #include "host/HostSelectionAnswers.h"
-#include "host/HostTestStocks.h"
 #include "host/HostTestStockAnswers.h"
+#include "host/HostTestStocks.h"
 #include "host/HostTradeAnswers.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "formula/Expression.h"
 #include "shell/base/HostLink.h"
+#include "tradetest/ExchPageRules.h"
 
 int ExchBatchState = kBatchIdle;
 
@@ -25,37 +26,6 @@ int ExchBatchProgress(int finished, double step, int percent) noexcept
     return v >= 100.0 ? 100 : static_cast<int>(v);
 }
 
-namespace {
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-long long CivilDays(int y, int m, int d) noexcept
-{
-    y -= m <= 2 ? 1 : 0;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153LL * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-bool SplitDate(int32_t date, int& y, int& m, int& d) noexcept
-{
-    y = date / 10000;
-    m = date / 100 % 100;
-    d = date % 100;
-    return date > 0 && m >= 1 && m <= 12 && d >= 1 && d <= 31;
-}
-
-}  // namespace
-
-int ExchPeriodDays(int32_t start, int32_t end) noexcept
-{
-    int y1, m1, d1, y2, m2, d2;
-    if (!SplitDate(start, y1, m1, d1) || !SplitDate(end, y2, m2, d2))
-        return 0;
-    return static_cast<int>(CivilDays(y2, m2, d2) - CivilDays(y1, m1, d1));
-}
-
 CString ExchBestValueText(const CExchResult& best, int criterion)
 {
     CString text;
@@ -67,21 +37,12 @@ void ExchUseFormulaCondition(CExchMoneyRule& rule, const CExpression* pFormula)
 {
     if (!pFormula)
         return;
-    switch (pFormula->GetType()) {
-    case 4:
-        rule.m_buyCompare.m_nOperator = kExchBuySystem;
+    const int type = pFormula->GetType();
+    rule.m_buyCompare.m_nOperator = static_cast<BYTE>(ExchBuyOperatorForType(type, rule.m_buyCompare.m_nOperator));
+    if (type == 4) {
         rule.m_buyLine = "ENTERLONG";
         rule.m_buyCompare.m_strValue1.Set(CString("EXITLONG"));
         rule.m_buyCompare.m_strValue2.Set(CString());
-        break;
-    case 8:
-        rule.m_buyCompare.m_nOperator = kExchBuyColour;
-        break;
-    case 2:
-        rule.m_buyCompare.m_nOperator = kExchBuyCondition;
-        break;
-    default:
-        break;
     }
 }
 
@@ -115,7 +76,7 @@ void CExchOptimizeCalc::LoadFormulas(const CPtrArray& formulas)
 bool CExchOptimizeCalc::SetBatchPeriod(int32_t period, bool bUseStored, int32_t start, int32_t end)
 {
     if (!bUseStored) {
-        const int days = ExchPeriodDays(start, end);
+        const int days = ExchDaysBetween(start, end);
         if (days <= 0)
             return false;
         ExchStartDate = start;

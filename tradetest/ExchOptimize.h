@@ -39,11 +39,6 @@ extern const char* const kExchCriterionNames[kExchCriterionCount];
 // and percent of the current formula's run; truncated, within 0 to 100.
 int ExchBatchProgress(int finished, double step, int percent) noexcept;
 
-// The test period's length in days from start to end (yyyymmdd, local
-// calendar), as the buy page counts it: negative when end lies before
-// start, 0 when either is no date.
-int ExchPeriodDays(int32_t start, int32_t end) noexcept;
-
 // A best value as the result list shows it ("%.02f").
 CString ExchBestValueText(const CExchResult& best, int criterion);
 
@@ -76,8 +71,8 @@ public:
 
     // The batch's settings: the period code (6 日线), and the test period:
     // with bUseStored the stored dates and day count stay; otherwise the
-    // two dates become the period. False (nothing changed) when that
-    // period has no day.
+    // two dates become the period, its length counted as the buy page
+    // counts it. False (nothing changed) when that period has no day.
     bool SetBatchPeriod(int32_t period, bool bUseStored, int32_t start, int32_t end);
 
     // Starts the batch over m_runFormulas: 0 started (or at once finished),

@@ -1,8 +1,7 @@
 // The trading-system selection's batch through the fake host (the inline
 // worker runs each formula inside its start): best per criterion, first of
 // equal combinations, stops between and inside a run, failed runs, the
-// batch's lines and period; its progress, period length and the test stock
-// list's rows.
+// batch's lines and period; its progress and the test stock list's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,21 +29,6 @@ TEST(ExchOptimizePure, BatchProgress)
     for (const Case& c : cases)
         EXPECT_EQ(ExchBatchProgress(c.finished, c.step, c.percent), c.expected)
             << c.finished << " " << c.step << " " << c.percent;
-}
-
-TEST(ExchOptimizePure, PeriodDays)
-{
-    struct Case {
-        int32_t start, end;
-        int expected;
-    } cases[] = {
-        {20240101, 20240101, 0},  {20230101, 20240101, 365}, {20240101, 20250101, 366},
-        {20240228, 20240301, 2},  {20230228, 20230301, 1},   {20240301, 20240228, -2},
-        {19991231, 20000101, 1},  {0, 20240101, 0},          {20241301, 20250101, 0},
-        {20240100, 20240105, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExchPeriodDays(c.start, c.end), c.expected) << c.start << " " << c.end;
 }
 
 TEST(ExchOptimizePure, FormulaConditionByType)

@@ -469,7 +469,11 @@ TEST_F(TradeSelect, StrategiesUseTheHostsDefaultStockAndAnEditedList)
     EXPECT_EQ(firstRow, ExchStockName(fixed).GetString());  // the host's default test stock (71)
     EXPECT_EQ(afterCancel, 0);
     EXPECT_EQ(afterOk, 1);
-    EXPECT_EQ(dialog.m_calc.m_fixedStock, fixed);
+    // The host's default test stock is the record its look-up gives.
+    StockCode key = fixed->key;
+    EXPECT_EQ(reinterpret_cast<LRESULT>(dialog.m_calc.m_fixedStock),
+              host.CompileDataHandler(CDC_FIND_STOCK)(reinterpret_cast<LPARAM>(&key)));
+    EXPECT_STREQ(ExchStockCode(dialog.m_calc.m_fixedStock), CSampleMarket::kDefaultCode);
     EXPECT_EQ(dialog.m_calc.m_stocks.GetSize(), 0);
     EXPECT_EQ(host.Log().Find("Compile Data", CDC_GET_DEFAULT_TEST_STOCKS).size(), 1u);
 }

@@ -10,6 +10,7 @@
 #include "manager/win/DlgFormulaMan.h"
 #include "screening/win/DlgSelectSetting.h"
 #include "shell/base/HostLink.h"
+#include "tradetest/ExchPageRules.h"
 #include "tradetest/win/DlgStockList.h"
 #include "tradetest/win/ExchSelectResource.h"
 
@@ -86,10 +87,7 @@ BOOL CDlgExchOptimize::OnInitDialog()
         ::SendMessageA(h, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
         ::SendMessageA(h, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(kPickerFormat));
     }
-    SYSTEMTIME today;
-    ::GetLocalTime(&today);
-    SYSTEMTIME yearAgo = DayOf(today.wYear - 1, today.wMonth, today.wDay == 29 && today.wMonth == 2 ? 28 : today.wDay);
-    ::SendDlgItemMessageA(m_hWnd, IDC_EO_START, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&yearAgo));
+    SetPickerDate(GetDlgItemHandle(IDC_EO_START), ExchYearBefore(PickerDate(GetDlgItemHandle(IDC_EO_END))));
 
     // The default strategy holds until the user edits a list: without it a
     // batch would test no stock at all.
