@@ -427,21 +427,22 @@ TEST_F(TradeSelect, TheStockListKeepsItsFixedRowAndRefusesDuplicates)
     EXPECT_STREQ(ExchStockCode(out[1]), CSampleMarket::kNoBarsCode);
 }
 
-TEST_F(TradeSelect, StrategiesUseTheHostsDefaultStockAndAnEditedList)
+TEST_F(TradeSelect, StrategiesKeepAnEditedListsFirstStockAsTheDefault)
 {
-    const CStockInfo* fixed = Stock(CSampleMarket::kDefaultCode);
     const CStockInfo* late = Stock(CSampleMarket::kLateCode);
     CWatchedSelection dialog;
     Load(dialog);
     HWND hList = nullptr;
-    std::string firstRow;
+    int rowsAtFirst = -1;
     INT_PTR afterCancel = -1, afterOk = -1;
     StepScript script("strategies");
     script.Step("dialog", StepScript::DialogShown(nullptr, "交易优选", &hDialog), [&] {
               ::PostMessageA(::GetDlgItem(hDialog, IDC_EO_CUSTOM), BM_CLICK, 0, 0);
           })
-        .Step("list", StepScript::DialogShown(nullptr, "测试股票", &hList),
-              [&] { ::PostMessageA(hList, WM_COMMAND, IDC_SL_ADD, 0); })
+        .Step("list", StepScript::DialogShown(nullptr, "测试股票", &hList), [&] {
+            rowsAtFirst = ListView_GetItemCount(::GetDlgItem(hList, IDC_SL_LIST));
+            ::PostMessageA(hList, WM_COMMAND, IDC_SL_ADD, 0);
+        })
         .Step("added, cancelled", StepScript::Always(), [&] {
             host.Alarms().HandStock(*late);
             ::PostMessageA(hList, WM_COMMAND, IDC_SL_CANCEL, 0);
@@ -450,12 +451,8 @@ TEST_F(TradeSelect, StrategiesUseTheHostsDefaultStockAndAnEditedList)
             afterCancel = dialog.m_calc.m_stocks.GetSize();
             ::PostMessageA(::GetDlgItem(hDialog, IDC_EO_CUSTOM), BM_CLICK, 0, 0);
         })
-        .Step("list again", StepScript::DialogShown(nullptr, "测试股票", &hList), [&] {
-            char text[32] = {0};
-            ListView_GetItemText(::GetDlgItem(hList, IDC_SL_LIST), 0, 0, text, sizeof text);
-            firstRow = text;
-            ::PostMessageA(hList, WM_COMMAND, IDC_SL_ADD, 0);
-        })
+        .Step("list again", StepScript::DialogShown(nullptr, "测试股票", &hList),
+              [&] { ::PostMessageA(hList, WM_COMMAND, IDC_SL_ADD, 0); })
         .Step("added, kept", StepScript::Always(), [&] {
             host.Alarms().HandStock(*late);
             ::PostMessageA(hList, WM_COMMAND, IDOK, 0);
@@ -466,16 +463,37 @@ TEST_F(TradeSelect, StrategiesUseTheHostsDefaultStockAndAnEditedList)
             ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0);
         });
     Run(dialog, script);
-    EXPECT_EQ(firstRow, ExchStockName(fixed).GetString());  // the host's default test stock (71)
+    EXPECT_EQ(rowsAtFirst, 0);  // no default stock yet
     EXPECT_EQ(afterCancel, 0);
     EXPECT_EQ(afterOk, 1);
+    // 缺省测试策略: the list's first stock becomes the default, the list empty.
+    EXPECT_STREQ(ExchStockCode(dialog.m_calc.m_fixedStock), CSampleMarket::kLateCode);
+    EXPECT_EQ(dialog.m_calc.m_stocks.GetSize(), 0);
+    EXPECT_TRUE(host.Log().Find("Compile Data", CDC_GET_DEFAULT_TEST_STOCKS).empty());
+}
+
+TEST_F(TradeSelect, ABatchWithoutTestStocksRunsOnTheHostsDefaultStock)
+{
+    const CStockInfo* fixed = Stock(CSampleMarket::kDefaultCode);
+    CWatchedSelection dialog;
+    Load(dialog);
+    StepScript script("default stock");
+    script.Step("dialog", StepScript::DialogShown(nullptr, "交易优选", &hDialog), [&] {
+              Prepare(hDialog, 1);
+              ::PostMessageA(::GetDlgItem(hDialog, IDOK), BM_CLICK, 0, 0);
+          })
+        .Step("finished", StepScript::ControlTextIs(&hDialog, IDC_EO_HINT, "完成优选!"),
+              [&] { ::PostMessageA(hDialog, WM_COMMAND, IDCANCEL, 0); }, 60000);
+    Run(dialog, script);
     // The host's default test stock is the record its look-up gives.
     StockCode key = fixed->key;
     EXPECT_EQ(reinterpret_cast<LRESULT>(dialog.m_calc.m_fixedStock),
               host.CompileDataHandler(CDC_FIND_STOCK)(reinterpret_cast<LPARAM>(&key)));
-    EXPECT_STREQ(ExchStockCode(dialog.m_calc.m_fixedStock), CSampleMarket::kDefaultCode);
-    EXPECT_EQ(dialog.m_calc.m_stocks.GetSize(), 0);
     EXPECT_EQ(host.Log().Find("Compile Data", CDC_GET_DEFAULT_TEST_STOCKS).size(), 1u);
+    const CExchResult* best = dialog.m_calc.GetStoredBest(F(0));
+    ASSERT_NE(best, nullptr);
+    ASSERT_EQ(best->m_stocks.GetCount(), 1);
+    EXPECT_STREQ(best->m_stocks.GetAt(0)->m_code.GetCode(), CSampleMarket::kDefaultCode);
 }
 
 }  // namespace

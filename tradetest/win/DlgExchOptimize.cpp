@@ -89,10 +89,7 @@ BOOL CDlgExchOptimize::OnInitDialog()
     }
     SetPickerDate(GetDlgItemHandle(IDC_EO_START), ExchYearBefore(PickerDate(GetDlgItemHandle(IDC_EO_END))));
 
-    // The default strategy holds until the user edits a list: without it a
-    // batch would test no stock at all.
     CheckDlgButton(IDC_EO_DEFAULT, BST_CHECKED);
-    m_calc.UseDefaultStrategy();
     return TRUE;
 }
 
@@ -193,6 +190,10 @@ void CDlgExchOptimize::Start()
     ::ShowWindow(GetDlgItemHandle(IDC_EO_PROGRESS), SW_SHOW);
     const int sel = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_EO_CRITERION, CB_GETCURSEL, 0, 0));
     m_calc.m_criterion = (sel < 0 ? 0 : sel) + 1;
+    // Without any test stock every run would be empty: the default strategy
+    // then gives the host's default test stock.
+    if (!m_calc.m_fixedStock && m_calc.m_stocks.GetSize() == 0)
+        m_calc.UseDefaultStrategy();
     CollectChecked();
     m_calc.StartBatch();
 }
