@@ -66,9 +66,9 @@ BOOL CDlgUniteAnalysis::OnInitDialog()
 {
     CKivBaseDialog::OnInitDialog();
     m_list.SubclassDlgItem(IDC_UA_LIST, this);
+    m_list.InitList();
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
-    if (HWND hHeader = m_list.GetHeaderCtrl())
-        m_header.SubclassWindow(hHeader);
+    m_list.SubclassHeader(this);
     const StockLookup lookup = [](const StockCode& key) -> const CStockInfo* {
         HWND hHost = GetHostMainWindow();
         StockCode copy = key;
@@ -101,8 +101,9 @@ void CDlgUniteAnalysis::RebuildList()
         const auto& rows = m_table.Rows();
         for (size_t r = 0; r < rows.size(); ++r) {
             LVITEMA item = {};
-            item.mask = LVIF_TEXT | LVIF_PARAM;
+            item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
             item.iItem = static_cast<int>(r);
+            item.iImage = I_IMAGENONE;
             const CString first = Limited(rows[r].cells.empty() ? CString() : rows[r].cells[0]);
             item.pszText = const_cast<char*>(first.GetString());
             item.lParam = rows[r].index;

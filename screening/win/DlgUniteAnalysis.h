@@ -7,10 +7,9 @@
 
 #include <windows.h>
 
-#include "framework/win/ListCtrl.h"
 #include "screening/LinkageData.h"
 #include "shell/win/KivBaseDialog.h"
-#include "shell/win/LinkHeaderCtrl.h"
+#include "shell/win/ReportListCtrl.h"
 
 class CDlgUniteAnalysis : public CKivBaseDialog {
     DECLARE_DYNAMIC(CDlgUniteAnalysis)
@@ -37,8 +36,7 @@ private:
     static int CALLBACK CompareItems(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
     CLinkageTable m_table;
-    CListCtrl m_list;
-    CLinkHeaderCtrl m_header{CLinkHeaderCtrl::kModeLinkage};
+    CReportListCtrl m_list;  // its header is a link header with the linkage fields
     CString m_stockPath;
     CString m_columnPath;
     CKivBaseDialog* m_pSelf = nullptr;  // the owner slot: the object goes with its window
