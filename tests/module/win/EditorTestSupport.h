@@ -40,6 +40,16 @@ inline HWND FindEditor()
     return found;
 }
 
+// The editor's popup tree (functions or formulas), when it shows.
+inline HWND FindInsertTree(HWND hEditor)
+{
+    HWND h = nullptr;
+    while ((h = ::FindWindowExA(nullptr, h, "SysTreeView32", nullptr)) != nullptr)
+        if (::GetWindow(h, GW_OWNER) == hEditor && ::IsWindowVisible(h))
+            return h;
+    return nullptr;
+}
+
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override

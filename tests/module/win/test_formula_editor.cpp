@@ -303,16 +303,7 @@ TEST_F(FormulaEditor, TheInsertRequestReplacesTheSelectionAndPlacesTheCaret)
 
 namespace {
 
-// The editor's popup tree of functions, when it shows.
-HWND FindInsertTree(HWND hEditor)
-{
-    HWND h = nullptr;
-    while ((h = ::FindWindowExA(nullptr, h, "SysTreeView32", nullptr)) != nullptr)
-        if (::GetWindow(h, GW_OWNER) == hEditor && ::IsWindowVisible(h))
-            return h;
-    return nullptr;
-}
-
+using moduletest::FindInsertTree;
 using moduletest::ItemText;
 using moduletest::NextItem;
 

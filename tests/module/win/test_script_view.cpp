@@ -619,16 +619,6 @@ TEST_F(ScriptView, AFormulaNameAndAPointListItsLinesAndABrokenOneLeavesTheEditor
     EXPECT_TRUE(bStatusShown);
 }
 
-// The editor's popup tree (functions or formulas), when it shows.
-HWND ShownInsertTree(HWND hEditor)
-{
-    HWND h = nullptr;
-    while ((h = ::FindWindowExA(nullptr, h, "SysTreeView32", nullptr)) != nullptr)
-        if (::GetWindow(h, GW_OWNER) == hEditor && ::IsWindowVisible(h))
-            return h;
-    return nullptr;
-}
-
 // The first item whose text starts with the prefix, depth first.
 HTREEITEM FindItemStarting(HWND hTree, HTREEITEM hFirst, const std::string& prefix)
 {
@@ -656,7 +646,7 @@ TEST_F(ScriptView, InsertFormulaOffersEveryPagesFormulasAndInsertsTheChosenBody)
         SetScript("Y: 1;");
         Command(10025);
     });
-    script.Step("the formula tree shows", [&]() { return (hTree = ShownInsertTree(m_hEditor)) != nullptr; }, [&]() {
+    script.Step("the formula tree shows", [&]() { return (hTree = moduletest::FindInsertTree(m_hEditor)) != nullptr; }, [&]() {
         dump = moduletest::DumpTree(hTree);
         const HTREEITEM hItem = FindItemStarting(hTree, moduletest::NextItem(hTree, nullptr, TVGN_ROOT), "PIECE");
         ASSERT_NE(hItem, nullptr) << dump;
