@@ -33,6 +33,8 @@ endif()
 target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/Screening.rc)
 # The linkage analysis, indicator and intelligent selection templates.
 target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/SelectionAnalysis.rc)
+# The block analysis, its column editor and chart.
+target_sources(screening_win_resources PRIVATE ${CMAKE_SOURCE_DIR}/screening/win/BlockAnalysis.rc)
 target_link_libraries(screening_win PUBLIC module_core)
 file(GLOB screening_dialog_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/screening/win/*.cpp)
 if(screening_dialog_test_sources)

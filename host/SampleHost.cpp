@@ -6,6 +6,7 @@
 #include "framework/win/Wnd.h"
 #include "host/HostAlarmAnswers.h"
 #include "host/HostAnalysisAnswers.h"
+#include "host/HostBlockAnswers.h"
 #include "host/HostAllocator.h"
 #include "host/HostSelectionAnswers.h"
 #include "host/HostTestStockAnswers.h"
@@ -128,6 +129,7 @@ CSampleHost::CSampleHost()
     m_pTestStocks->Install();
     m_analysis = InstallAnalysisAnswers(*this);
     InstallDefaultTestStockAnswer(*this);
+    m_blocks = InstallBlockAnswers(*this);
     m_pDataSource = &m_market.DefaultSource();
     RebuildAnswer();
     g_pCallbackHost = this;

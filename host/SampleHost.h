@@ -32,6 +32,7 @@
 
 class CHostAlarmRun;
 class CHostAnalysis;
+class CHostBlockAnalysis;
 class CHostSelection;
 class CHostTestStocks;
 
@@ -101,6 +102,8 @@ public:
     // The indicator and intelligent selections' and the linkage analysis'
     // answers (host/HostAnalysisAnswers.h).
     CHostAnalysis& Analysis() noexcept { return *m_analysis; }
+    // The block analysis's classes and answers (22, 10, 11, 12).
+    CHostBlockAnalysis& Blocks() noexcept { return *m_blocks; }
     // Called with every "Compile Drag Data" the host receives, before it
     // answers (0); null stops watching.
     void WatchDragData(std::function<void(WPARAM, LPARAM)> watcher) { m_dragWatcher = std::move(watcher); }
@@ -148,6 +151,7 @@ private:
     std::map<int32_t, Handler> m_handlers;
     std::shared_ptr<CHostSelection> m_selection;
     std::shared_ptr<CHostAnalysis> m_analysis;
+    std::shared_ptr<CHostBlockAnalysis> m_blocks;
     std::function<void(WPARAM, LPARAM)> m_dragWatcher;
     CHostRequestLog m_log;
     std::unique_ptr<CMainWnd> m_pWnd;

@@ -4,6 +4,7 @@
 
 #include "manager/win/DlgFormulaMan.h"
 #include "screening/win/DlgAlarmMan.h"
+#include "screening/win/DlgBlockAnalysis.h"
 #include "screening/win/DlgCondSelStock.h"
 #include "screening/win/DlgIndicatorSelStock.h"
 #include "screening/win/DlgIntelligentSelStock.h"
@@ -38,7 +39,10 @@ CKivBaseDialog* NewSmartSelectDialog(CDlgFormulaMan* pManager, OpenExpressReques
     return new CDlgIntelligentSelStock(pManager, pRequest);
 }
 
-CKivBaseDialog* CreateBlockAnalysisDialog(CDlgFormulaMan*, CKivBaseDialog**) { return nullptr; }
+CKivBaseDialog* CreateBlockAnalysisDialog(CDlgFormulaMan* pManager, CKivBaseDialog** ppOwnerSlot)
+{
+    return MakeBlockAnalysis(pManager, ppOwnerSlot);
+}
 CKivBaseDialog* CreateLinkageAnalysisDialog(CDlgFormulaMan* pManager) { return MakeLinkageDialog(pManager); }
 CKivBaseDialog* CreateAlarmManagerDialog(CDlgFormulaMan* pManager) { return MakeAlarmManager(pManager); }
 CKivBaseDialog* NewAddStockToAlarmDialog(CKivBaseDialog* pAlarmManager, HWND hHost)
