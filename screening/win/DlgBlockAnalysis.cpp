@@ -48,13 +48,6 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM lContext)
 
 }  // namespace
 
-void CDlgBlockAnalysis::CBlockList::InitList()
-{
-    SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_FLATSB);
-    if (!m_header.GetSafeHwnd())
-        m_header.SubclassWindow(GetHeaderCtrl());
-}
-
 CDlgBlockAnalysis* MakeBlockAnalysis(CWnd* pParent, CKivBaseDialog** ppOwnerSlot)
 {
     auto* pDialog = new CDlgBlockAnalysis(pParent, ppOwnerSlot);
@@ -120,6 +113,8 @@ BOOL CDlgBlockAnalysis::OnInitDialog()
         Request(CDC_BLOCK_CLASS, 0);
         ReadBlockColumnFile(m_columnFile, m_columns);
         m_list.InitList();
+        m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FLATSB);
+        m_list.SubclassHeader(nullptr);
         const int nClasses = m_pClasses ? static_cast<int>(m_pClasses->GetSize()) : 0;
         m_tabs.DeleteAllItems();
         for (int i = 0; i < nClasses; ++i) {
@@ -153,7 +148,7 @@ void CDlgBlockAnalysis::SetClasses(CPtrArray* pClasses)
     if (BlockClassRecord* pFirst = ClassAt(0))
         FillBlockRows(*m_tables[0], *pFirst, static_cast<int>(m_columns.size()));
     EnableControls(TRUE);
-    if (m_tabs.GetSafeHwnd() && m_list.m_header.GetSafeHwnd()) {
+    if (m_tabs.GetSafeHwnd() && m_list.GetLinkHeader()) {
         // A list that arrives after the opening: tabs and rows anew.
         m_tabs.DeleteAllItems();
         for (int i = 0; i < nClasses; ++i)
@@ -472,6 +467,8 @@ void CDlgBlockAnalysis::OnDestroy()
     m_columns.clear();
     ClearPublishedNames();
     FreeTables();
+    // Nothing of the host's is touched once the window is gone.
+    m_pClasses = nullptr;
     Request(CDC_BLOCK_ANALYSIS_CLOSED, 0);
     CKivBaseDialog::OnDestroy();
 }

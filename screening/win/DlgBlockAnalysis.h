@@ -21,7 +21,7 @@
 #include "screening/BlockAnalysisCore.h"
 #include "shell/win/KivBaseDialog.h"
 #include "shell/win/KivTabCtrl.h"
-#include "shell/win/LinkHeaderCtrl.h"
+#include "shell/win/ReportListCtrl.h"
 
 class CDlgBlockAnalysis : public CKivBaseDialog {
     DECLARE_DYNAMIC(CDlgBlockAnalysis)
@@ -57,13 +57,6 @@ protected:
     BOOL OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
-    // The list of report columns, with the header that opens the column menu.
-    class CBlockList : public CListCtrl {
-    public:
-        void InitList();
-        CLinkHeaderCtrl m_header{CLinkHeaderCtrl::kModeColumnMenu};
-    };
-
     void Layout();
     void SetClasses(CPtrArray* pClasses);
     void FreeTables();
@@ -80,7 +73,7 @@ private:
     LRESULT Request(int nCode, LPARAM lParam);
 
     CKivTabCtrl m_tabs;
-    CBlockList m_list;
+    CReportListCtrl m_list;  // its header opens the column menu
     std::vector<BlockColumn> m_columns;
     CPtrArray* m_pClasses;  // the host's, not owned
     std::vector<std::unique_ptr<BlockResultTable>> m_tables;
