@@ -144,9 +144,10 @@ TEST_F(ResultDialogTest, ARunOverSeveralStocksShowsTabsStockRowsAndTrades)
     ChooseStockRow(0);
     EXPECT_NE(EditText(report).find("共" + std::to_string(stocks) + "支"), std::string::npos);
 
-    // The other pages.
+    // The other pages, each in place of the one before.
     ChooseTab(CDlgSingleExchCalcResult::kTabSettings);
     EXPECT_NE(EditText(report).find("系统测试设定"), std::string::npos);
+    EXPECT_EQ(EditText(report).find("系统测试摘要"), std::string::npos);
     ChooseTab(CDlgSingleExchCalcResult::kTabTips);
     EXPECT_NE(EditText(report).find("本测试结果仅供参考"), std::string::npos);
     ChooseTab(CDlgSingleExchCalcResult::kTabDetail);
@@ -246,6 +247,44 @@ TEST_F(ResultDialogTest, ALabelShowsItsTipAndOthersNone)
     report.GetClientRect(&rc);
     EXPECT_TRUE(std::string(report.WordAtPoint(CPoint(rc.right - 2, rc.bottom - 2), 0)).empty());
     tip->HideTip();
+}
+
+TEST_F(ResultDialogTest, SaveResultWritesTheFileTheUserNames)
+{
+    UseStocks(2);
+    ASSERT_TRUE(RunToEnd());
+    Open();
+    struct Answer {
+        std::string path;
+        HWND parent = nullptr;
+        int asked = 0;
+        static BOOL Ask(void* context, HWND hParent, CString& rPath)
+        {
+            auto* self = static_cast<Answer*>(context);
+            ++self->asked;
+            self->parent = hParent;
+            rPath = self->path.c_str();
+            return !self->path.empty();
+        }
+    } answer;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    answer.path = std::string(temp) + "tradetest-result.exh";
+    DeleteFileA(answer.path.c_str());
+    const ExchFileSeam old = SetExchFileSeam(ExchFileSeam{&answer, &Answer::Ask});
+    SendMessageA(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_ER_SAVE, BN_CLICKED), 0);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_EQ(answer.parent, dlg->GetSafeHwnd());
+    const DWORD attributes = GetFileAttributesA(answer.path.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    // Cancelled: nothing written.
+    DeleteFileA(answer.path.c_str());
+    const std::string path = answer.path;
+    answer.path.clear();
+    SendMessageA(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_ER_SAVE, BN_CLICKED), 0);
+    EXPECT_EQ(answer.asked, 2);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    SetExchFileSeam(old);
 }
 
 TEST(ExchTipFile, AMissingFileOrKeyGivesNoText)

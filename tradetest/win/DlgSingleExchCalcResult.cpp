@@ -7,6 +7,7 @@
 #include "tradetest/ExchCalcMain.h"
 #include "tradetest/ExchDialogRules.h"
 #include "tradetest/ExchReport.h"
+#include "tradetest/win/ExchPages.h"
 #include "tradetest/win/ExchResultResource.h"
 
 IMPLEMENT_DYNAMIC(CDlgSingleExchCalcResult, CKivBaseDialog)
@@ -26,6 +27,26 @@ UiRect ClientRectOf(CWnd& parent, HWND hChild)
 }
 
 }  // namespace
+
+CKivBaseDialog* CreateExchResultDialog(CWnd* pParent, CExchCalcMain* pEngine)
+{
+    auto* pDialog = new CDlgSingleExchCalcResult(pParent);
+    if (!pDialog->GetSafeHwnd()) {
+        delete pDialog;
+        return nullptr;
+    }
+    pDialog->SetEngine(pEngine, 0);
+    return pDialog;
+}
+
+BOOL ShowExchResult(CKivBaseDialog* pDialog, int nResultId)
+{
+    auto* pResult = dynamic_cast<CDlgSingleExchCalcResult*>(pDialog);
+    if (!pResult)
+        return FALSE;
+    pResult->ShowResult(nResultId);
+    return TRUE;
+}
 
 CDlgSingleExchCalcResult::CDlgSingleExchCalcResult(CWnd* pParentWnd)
     : CKivBaseDialog(IDD_EXCH_RESULT, pParentWnd), m_pEngine(nullptr), m_nResultId(0)
