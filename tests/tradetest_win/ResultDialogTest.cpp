@@ -111,6 +111,23 @@ TEST_F(ResultDialogTest, ARunOverSeveralStocksShowsTabsStockRowsAndTrades)
     EXPECT_FALSE(Visible(dlg->GetTradeList()));
     std::string text = EditText(report);
     EXPECT_NE(text.find("系统测试摘要"), std::string::npos);
+    // Read-only, and each run in its colour: the heading red, a label
+    // black, its value blue.
+    EXPECT_TRUE(report.GetStyle() & ES_READONLY);
+    const auto colourAt = [&](long p) {
+        report.SetSel(p, p + 1);
+        CHARFORMATA cf = {};
+        cf.cbSize = sizeof cf;
+        report.GetSelectionCharFormat(cf);
+        return cf.crTextColor;
+    };
+    const long heading = FindInEdit(report, "系统测试摘要");
+    const long label = FindInEdit(report, "胜率:");
+    ASSERT_GE(heading, 0);
+    ASSERT_GE(label, 0);
+    EXPECT_EQ(colourAt(heading), static_cast<COLORREF>(0x0000FF));
+    EXPECT_EQ(colourAt(label), static_cast<COLORREF>(0));
+    EXPECT_EQ(colourAt(label + 3), static_cast<COLORREF>(0xFF0000));
     EXPECT_NE(text.find("共" + std::to_string(stocks) + "支"), std::string::npos) << text.substr(0, 400);
 
     // The layout: the per-stock list at the bottom, the content above it.

@@ -196,6 +196,13 @@ TEST_F(ResultPagesTest, FlaggedParametersAddTheOptimisationPage)
     EXPECT_NE(summary.find("系统将对以下参数进行优化"), std::string::npos) << summary;
     // Not in the engine before the page is left or Execute is pressed.
     EXPECT_EQ(sheet->m_engine.m_paramSet.GetOptimisedCount(), 0);
+    // Leaving the page hands the set over, Execute or not.
+    Click(IDC_EXCH_BACK);
+    EXPECT_NE(ActiveId(), kExchPageTest);
+    EXPECT_EQ(sheet->m_engine.m_paramSet.GetCombinationCount(), 5);
+    Click(IDC_EXCH_NEXT);
+    ASSERT_EQ(ActiveId(), kExchPageTest);
+    EXPECT_EQ(page->GetParams().GetCombinationCount(), 5);
 
     ASSERT_TRUE(ExecuteToEnd());
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
