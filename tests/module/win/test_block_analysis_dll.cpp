@@ -658,3 +658,37 @@ TEST_F(BlockAnalysisDll, TheChartOfACellDrawsBothHistogramsAndMarksAStock)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockAnalysisDll, OddHostAnswersChangeNothingAndASecondClassListStartsAfresh)
+{
+    HWND hDialog = nullptr;
+    int nRowsAfterOdd = -1, nRowsAfterSecond = -1, nTabsAfterSecond = -1;
+    std::string cellAfterSecond;
+    const UINT nCompileData = host.MessageId(HostMessage::CompileData);
+    StepScript script("odd");
+    script.Step("shown", Shown(&hDialog), [&] {
+            // Class indexes the host does not have: no rows change, nothing is read.
+            for (LPARAM nClass : {-1, 3, 70000}) {
+                ::SendMessageA(hDialog, nCompileData, 1, nClass);
+                ::SendMessageA(hDialog, nCompileData, 2, nClass);
+            }
+            nRowsAfterOdd = RowCount(::GetDlgItem(hDialog, kList));
+            // The classes again: the tabs and class 0's rows anew.
+            ChooseTab(hDialog, 1);
+            ::SendMessageA(hDialog, nCompileData, 0, reinterpret_cast<LPARAM>(&host.Blocks().Classes()));
+            nRowsAfterSecond = RowCount(::GetDlgItem(hDialog, kList));
+            nTabsAfterSecond = static_cast<int>(::SendDlgItemMessageA(hDialog, kTabs, TCM_GETITEMCOUNT, 0, 0));
+            cellAfterSecond = CellText(::GetDlgItem(hDialog, kList), 0, 0);
+            ::PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
+        })
+        .Step("closed", Gone(&hDialog), StepScript::Nothing());
+    Run(script);
+    EXPECT_EQ(nRowsAfterOdd, 6);
+    EXPECT_EQ(nRowsAfterSecond, 6);
+    EXPECT_EQ(nTabsAfterSecond, 3);
+    EXPECT_EQ(cellAfterSecond, "上证A股");
+}
+
+}  // namespace
