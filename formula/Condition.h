@@ -142,7 +142,10 @@ public:
     int16_t m_nSecondDay;
     int16_t m_nThird;        // stored, not copied
     int32_t m_nFourth;       // stored, not copied
-    BYTE m_bAnyOf;           // 0: all conditions must hold; else one suffices
+    // The combine byte as the selection dialogs write it and the host reads
+    // it: 1 every line condition must hold, 0 one of them suffices. The
+    // constructor leaves 0; the dialogs set 1 on an all-of group themselves.
+    BYTE m_bAnyOf;
     CPtrArray* m_pConditions;  // owned CLineCondition pointers; never null
 };
 
