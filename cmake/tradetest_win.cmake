@@ -32,9 +32,10 @@ if(tradetest_win_test_sources)
                        RESOURCE_LOCK display)
 endif()
 
-# The result lists' images in the window tests, and the explanations of the
+# The result lists' images in the window tests and the module DLL, and the explanations of the
 # report's labels (made by tradetest/win/make_exch_tips.py) in Setting\.
 if(TARGET test_tradetest_win)
   target_sources(test_tradetest_win PRIVATE $<TARGET_OBJECTS:tradetest_resources>)
 endif()
+target_sources(formula_module PRIVATE $<TARGET_OBJECTS:tradetest_resources>)
 configure_file(${CMAKE_SOURCE_DIR}/tradetest/win/EXCHTIP.INI ${CMAKE_BINARY_DIR}/Setting/EXCHTIP.INI COPYONLY)
