@@ -618,7 +618,7 @@ CExpression* CDlgFormulaMan::ShowExpression(LPCSTR lpszName)
     return pFormula;
 }
 
-// ---- sub-commands: the dialogs of later work answer "none" ------------------------------------
+// ---- sub-commands: the usage and parameter dialogs ------------------------------------------------
 
 int CDlgFormulaMan::EditUsage(int, OpenExpressRequest* pRequest)
 {

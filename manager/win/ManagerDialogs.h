@@ -1,11 +1,9 @@
 // The dialogs that the formula manager and its launcher open, each reached
 // through one function declared here (the formula editor is the manager's
-// own: DlgFormulaManEditor.cpp). Until a dialog is part of the module
-// its function answers "none" (null, 0 or nothing), and the manager then
-// does what it does without that dialog. Each group of functions is defined
-// in a file of its own (ManagerDialogs<Group>.cpp); the work that builds a
-// dialog replaces the body of its function there (or removes the stub and
-// defines the function beside its dialog).
+// own: DlgFormulaManEditor.cpp). A function answers "none" (null, 0 or
+// nothing) when its dialog cannot be made, and the manager then does what
+// it does without that dialog. Each group of functions is defined in a
+// file of its own (ManagerDialogs<Group>.cpp) or beside its dialog.
 //
 // Dialogs handed back are CKivBaseDialog objects made with new. Modal ones
 // (the "New..." functions) are made without their window: the launcher
